@@ -1,0 +1,257 @@
+#include "app/frm_main.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "app/subject_box.h"
+
+namespace vostrel {
+
+namespace {
+
+// The design is in twips: 15 to a device-independent pixel.
+QRect twips(int left, int top, int width, int height)
+{
+    return QRect(left / 15, top / 15, width / 15, height / 15);
+}
+
+QFont windowFont()
+{
+    QFont font;
+    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
+                      QStringLiteral("IPAGothic"), QStringLiteral("VL Gothic"),
+                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("monospace")});
+    font.setStyleHint(QFont::TypeWriter);
+    font.setPointSize(9);
+    return font;
+}
+
+template <typename W> W *place(W *w, const QRect &r)
+{
+    w->setGeometry(r);
+    return w;
+}
+
+QLabel *label(QWidget *parent, const QString &caption, const QRect &r)
+{
+    auto *l = place(new QLabel(caption, parent), r);
+    l->setFocusPolicy(Qt::NoFocus);
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
+QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption)
+{
+    auto *e = place(new QLineEdit(parent), r);
+    QString name = caption->text();
+    name.remove(u'：').remove(u'\u3000');
+    e->setAccessibleName(name);
+    caption->setBuddy(e);
+    return e;
+}
+
+} // namespace
+
+FrmMain::FrmMain(const FrmMainOptions &o)
+    : m_qtBoxes(this), m_files(o.programDir), m_deferrer(this), m_timeSend(this),
+      m_replyTimer(this), m_sck1(this)
+{
+    m_services.reset(new Services{
+        m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
+        o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, m_numbers,
+        m_files, m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system()});
+    if (o.smtpPortMap != 0)
+        m_sck1.mapPort(25, o.smtpPortMap);
+    m_module = std::make_unique<Module1>(*m_services, m_sck1, m_replyTimer);
+    m_schedule = std::make_unique<SendSchedule>(*m_module, *m_services, m_timeSend);
+    m_store = std::make_unique<SettingsStore>(*m_module, *m_services, m_timeSend);
+
+    buildControls();
+    wireEvents();
+
+    // frmMain Load, before the window is first shown.
+    m_store->load();
+    txtSmtpHost->setFocus(Qt::OtherFocusReason);
+}
+
+FrmMain::~FrmMain() = default;
+
+QWidget *FrmMain::control(Ctl c) const
+{
+    switch (c) {
+    case Ctl::txtSmtpHost: return txtSmtpHost;
+    case Ctl::txtSendSpan: return txtSendSpan;
+    case Ctl::txtSender: return txtSender;
+    case Ctl::txtRcpt: return txtRcpt;
+    case Ctl::txtRcpt2: return txtRcpt2;
+    case Ctl::txtSubject: return txtSubject;
+    case Ctl::chkSubject: return chkSubject;
+    case Ctl::txtData: return txtData;
+    case Ctl::cmdSendTest: return cmdSendTest;
+    case Ctl::cmdClose: return cmdClose;
+    case Ctl::cmdStart: return cmdStart;
+    case Ctl::cmdStop: return cmdStop;
+    case Ctl::cmdVer: return cmdVer;
+    case Ctl::lblStatus: return lblStatus;
+    }
+    return nullptr;
+}
+
+void FrmMain::buildControls()
+{
+    setWindowTitle(QStringLiteral("Vostrel"));
+    setWindowIcon(QIcon(QStringLiteral(":/vostrel/vostrel.png")));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(4680 / 15, 7395 / 15);
+    setFont(windowFont());
+
+    frameConf = place(new QGroupBox(QStringLiteral("設定"), this), twips(300, 180, 3255, 1215));
+    Label1 = label(frameConf, QStringLiteral("smtpサーバ："), twips(180, 360, 1275, 195));
+    txtSmtpHost = lineEdit(frameConf, twips(1260, 300, 1695, 270), Label1);
+    Label4 = label(frameConf, QStringLiteral("送信間隔　："), twips(180, 720, 1095, 195));
+    txtSendSpan = lineEdit(frameConf, twips(1260, 660, 675, 270), Label4);
+    txtSendSpan->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Label5 = label(frameConf, QStringLiteral("分毎"), twips(2040, 720, 675, 195));
+    cmdVer = place(new QPushButton(QStringLiteral("Version"), this), twips(3600, 300, 915, 255));
+
+    Label2 = label(this, QStringLiteral("送信者："), twips(300, 1620, 735, 195));
+    txtSender = lineEdit(this, twips(1020, 1560, 3435, 270), Label2);
+    Label7 = label(this, QStringLiteral("宛先　："), twips(300, 1980, 735, 195));
+    txtRcpt = lineEdit(this, twips(1020, 1920, 3435, 270), Label7);
+    Label8 = label(this, QStringLiteral("宛先２："), twips(300, 2340, 735, 195));
+    txtRcpt2 = lineEdit(this, twips(1020, 2280, 3435, 270), Label8);
+    Label3 = label(this, QStringLiteral("件名　："), twips(300, 2700, 735, 195));
+    txtSubject = lineEdit(this, twips(1020, 2640, 3435, 270), Label3);
+    chkSubject = place(new QCheckBox(QStringLiteral("件名を送信時間にする(&J)"), this),
+                       twips(1020, 3000, 2535, 195));
+    Label6 = label(this, QStringLiteral("本文"), twips(240, 3240, 495, 195));
+    txtData = place(new QPlainTextEdit(this), twips(240, 3480, 4155, 2055));
+    txtData->setLineWrapMode(QPlainTextEdit::NoWrap);
+    txtData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtData->setTabChangesFocus(true);
+    txtData->setAccessibleName(QStringLiteral("本文"));
+    Label6->setBuddy(txtData);
+
+    cmdStart = place(new QPushButton(QStringLiteral("開始(&S)"), this), twips(360, 5640, 1755, 315));
+    cmdStop = place(new QPushButton(QStringLiteral("停止(&P)"), this), twips(2520, 5640, 1755, 315));
+    cmdSendTest =
+        place(new QPushButton(QStringLiteral("送信テスト(&T)"), this), twips(360, 6060, 1755, 315));
+    cmdClose = place(new QPushButton(QStringLiteral("閉じる(&C)"), this), twips(2520, 6060, 1755, 315));
+    Frame1 = place(new QGroupBox(QStringLiteral("状態"), this), twips(240, 6540, 4155, 675));
+    lblStatus = label(Frame1, QString(), twips(300, 300, 3795, 255));
+
+    frameConf->setFocusPolicy(Qt::NoFocus);
+    Frame1->setFocusPolicy(Qt::NoFocus);
+    const QList<QWidget *> focusOrder = {txtSmtpHost, txtSendSpan, txtSender, txtRcpt,
+                                         txtRcpt2,    txtSubject,  chkSubject, txtData,
+                                         cmdSendTest, cmdClose,    cmdStart,  cmdStop,
+                                         cmdVer};
+    for (QWidget *w : focusOrder)
+        w->setFocusPolicy(w == chkSubject ? Qt::StrongFocus : w->focusPolicy());
+    for (qsizetype i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    // No button is a default or cancel button: Enter and Esc press nothing.
+    for (QPushButton *b : {cmdVer, cmdStart, cmdStop, cmdSendTest, cmdClose}) {
+        b->setAutoDefault(false);
+        b->setDefault(false);
+        b->setFocusPolicy(Qt::StrongFocus);
+    }
+
+    for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender, Ctl::txtRcpt,
+                  Ctl::txtRcpt2, Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData,
+                  Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdStart, Ctl::cmdStop, Ctl::cmdVer,
+                  Ctl::lblStatus}) {
+        QWidget *w = control(c);
+        w->setObjectName(QString::fromLatin1(ctlName(c)));
+        m_controls.add(c, w);
+    }
+}
+
+void FrmMain::wireEvents()
+{
+    // Each event goes to its handler, and nothing else happens here. After unload no
+    // event reaches the logic.
+    auto on = [this](auto handler) {
+        return [this, handler] {
+            if (!m_unloaded)
+                handler();
+        };
+    };
+    connect(cmdSendTest, &QPushButton::clicked, this, on([this] { m_module->SendMail(0); }));
+    connect(cmdStart, &QPushButton::clicked, this, on([this] { m_schedule->cmdStart_Click(); }));
+    connect(cmdStop, &QPushButton::clicked, this, on([this] { m_schedule->cmdStop_Click(); }));
+    connect(cmdClose, &QPushButton::clicked, this, on([this] { cmdClose_Click(); }));
+    connect(cmdVer, &QPushButton::clicked, this, on([this] { cmdVer_Click(); }));
+    connect(chkSubject, &QCheckBox::stateChanged, this,
+            on([this] { applySubjectBoxRule(m_controls); }));
+
+    // LostFocus: the focus went from the field to another control of this window. The
+    // window losing activation, or a message box taking the focus, is not one.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (!m_unloaded && old == txtSendSpan && now && now != txtSendSpan &&
+            now->window() == this)
+            m_schedule->txtSendSpan_LostFocus();
+    });
+
+    SmtpDialogue &d = m_module->dialogue();
+    m_sck1.onConnect = [this, &d] {
+        if (!m_unloaded)
+            d.sck1_Connect();
+    };
+    m_sck1.onDataArrival = [this, &d](const QByteArray &bytes) {
+        if (!m_unloaded)
+            d.sck1_DataArrival(bytes);
+    };
+    m_sck1.onClose = [this, &d] {
+        if (!m_unloaded)
+            d.sck1_Close();
+    };
+    m_sck1.onError = [this, &d] {
+        if (!m_unloaded)
+            d.sck1_Error();
+    };
+}
+
+void FrmMain::cmdClose_Click()
+{
+    const MsgAnswer answer = m_services->boxes.show(QStringLiteral("プログラムを終了しますか？"),
+                                                    QStringLiteral("終了確認"), MsgButtons::YesNo);
+    if (answer == MsgAnswer::Yes)
+        close();
+}
+
+void FrmMain::cmdVer_Click()
+{
+    m_services->boxes.show(QStringLiteral("Vostrel Version " VOSTREL_VERSION),
+                           QStringLiteral("バージョン情報"), MsgButtons::Ok);
+}
+
+void FrmMain::closeEvent(QCloseEvent *event)
+{
+    unload();
+    event->accept();
+}
+
+void FrmMain::unload()
+{
+    if (m_unloaded)
+        return;
+    // From here on no event reaches the logic; a session under way is dropped.
+    m_unloaded = true;
+    m_timeSend.stop();
+    m_replyTimer.stop();
+    m_store->save();
+    m_services->process.endProcess();
+}
+
+} // namespace vostrel

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "mail/reply_framer.h"
+#include "mail/smtp_step.h"
+#include "platform/services.h"
+#include "platform/socket.h"
+
+namespace vostrel {
+
+class Module1;
+
+// The SMTP client: the handlers of sck1's events. Lock-step: each command goes out only on
+// the accepted reply to the one before, starting with the server's 220 greeting.
+//
+// Every handler finishes its changes of state before it shows a box, so whatever runs in
+// the box's nested event loop (a timer tick, a new pass) finds a consistent state.
+class SmtpDialogue {
+public:
+    SmtpDialogue(Module1 &module, Services &services, Socket &sck1);
+
+    void sck1_Connect();
+    void sck1_DataArrival(const QByteArray &bytes);
+    void sck1_Close();
+    void sck1_Error();
+    // The awaited reply did not come in time.
+    void replyTimedOut();
+
+    // SendMail has closed the socket: forget what the old connection left.
+    void connectionDropped();
+
+private:
+    void onReply(const SmtpReply &reply);
+    void sendText(const QString &text);
+    // Ends the session under way: socket closed, nothing awaited, cmdSendTest back on.
+    void endSession();
+    void failWithReply(const SmtpReply &reply);
+    void failWithSocketError();
+    void finishPass();
+
+    Module1 &m_mod;
+    Services &m_sv;
+    Socket &m_sck1;
+    ReplyFramer m_framer;
+};
+
+} // namespace vostrel

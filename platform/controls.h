@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QString>
+
+namespace vostrel {
+
+// Every control of the main window that the logic reads or changes.
+enum class Ctl {
+    txtSmtpHost,
+    txtSendSpan,
+    txtSender,
+    txtRcpt,
+    txtRcpt2,
+    txtSubject,
+    chkSubject,
+    txtData,
+    cmdSendTest,
+    cmdClose,
+    cmdStart,
+    cmdStop,
+    cmdVer,
+    lblStatus,
+};
+
+const char *ctlName(Ctl c);
+
+// Texts, captions, check state, enabled flags and focus of the window's controls, by name.
+class Controls {
+public:
+    virtual ~Controls() = default;
+
+    // Text of a text box or caption of a label. txtData uses CR LF between its lines.
+    virtual QString text(Ctl c) const = 0;
+    // Setting a text raises no event.
+    virtual void setText(Ctl c, const QString &text) = 0;
+
+    // 0 unchecked, 1 checked, 2 grey. Setting a state that differs from the present one
+    // raises the box's Click event; setting the present state raises nothing.
+    virtual int checkState(Ctl c) const = 0;
+    virtual void setCheckState(Ctl c, int state) = 0;
+
+    virtual bool isEnabled(Ctl c) const = 0;
+    virtual void setEnabled(Ctl c, bool enabled) = 0;
+
+    virtual void setFocus(Ctl c) = 0;
+};
+
+} // namespace vostrel

@@ -1,0 +1,100 @@
+#include "platform/qt_controls.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace vostrel {
+
+void QtControls::add(Ctl c, QWidget *w)
+{
+    m_widgets.insert(c, w);
+}
+
+QWidget *QtControls::widget(Ctl c) const
+{
+    QWidget *w = m_widgets.value(c);
+    Q_ASSERT_X(w, "QtControls", ctlName(c));
+    return w;
+}
+
+QString QtControls::text(Ctl c) const
+{
+    QWidget *w = widget(c);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
+        const QString shown = e->toPlainText();
+        if (m_setShown.contains(c) && m_setShown.value(c) == shown)
+            return m_setText.value(c);
+        QString t = shown;
+        t.replace(u'\n', QStringLiteral("\r\n"));
+        return t;
+    }
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    return {};
+}
+
+void QtControls::setText(Ctl c, const QString &text)
+{
+    QWidget *w = widget(c);
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
+        e->setText(text);
+    } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
+        QString shown = text;
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        shown.replace(u'\r', u'\n');
+        e->setPlainText(shown);
+        m_setText.insert(c, text);
+        m_setShown.insert(c, e->toPlainText());
+    } else if (auto *l = qobject_cast<QLabel *>(w)) {
+        l->setText(text);
+    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
+        b->setText(text);
+    }
+}
+
+int QtControls::checkState(Ctl c) const
+{
+    if (auto *b = qobject_cast<QCheckBox *>(widget(c))) {
+        switch (b->checkState()) {
+        case Qt::Unchecked: return 0;
+        case Qt::Checked: return 1;
+        case Qt::PartiallyChecked: return 2;
+        }
+    }
+    return 0;
+}
+
+void QtControls::setCheckState(Ctl c, int state)
+{
+    // QCheckBox emits stateChanged only for a state that differs, which is the Click.
+    if (auto *b = qobject_cast<QCheckBox *>(widget(c))) {
+        const Qt::CheckState s = state == 1   ? Qt::Checked
+                                 : state == 2 ? Qt::PartiallyChecked
+                                              : Qt::Unchecked;
+        b->setCheckState(s);
+    }
+}
+
+bool QtControls::isEnabled(Ctl c) const
+{
+    return widget(c)->isEnabled();
+}
+
+void QtControls::setEnabled(Ctl c, bool enabled)
+{
+    widget(c)->setEnabled(enabled);
+}
+
+void QtControls::setFocus(Ctl c)
+{
+    widget(c)->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace vostrel

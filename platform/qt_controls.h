@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include "platform/controls.h"
+
+namespace vostrel {
+
+// Controls over the real widgets: QLineEdit, QPlainTextEdit, QLabel, QCheckBox, QPushButton.
+class QtControls final : public Controls {
+public:
+    void add(Ctl c, QWidget *widget);
+
+    QString text(Ctl c) const override;
+    void setText(Ctl c, const QString &text) override;
+    int checkState(Ctl c) const override;
+    void setCheckState(Ctl c, int state) override;
+    bool isEnabled(Ctl c) const override;
+    void setEnabled(Ctl c, bool enabled) override;
+    void setFocus(Ctl c) override;
+
+private:
+    QWidget *widget(Ctl c) const;
+
+    QHash<Ctl, QPointer<QWidget>> m_widgets;
+    // A multi-line text keeps the exact line ends it was given (a lone CR or LF, say) for
+    // as long as the user has not edited it; the widget itself only knows "\n".
+    QHash<Ctl, QString> m_setText;
+    QHash<Ctl, QString> m_setShown;
+};
+
+} // namespace vostrel

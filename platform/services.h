@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/clock.h"
+#include "platform/controls.h"
+#include "platform/deferrer.h"
+#include "platform/files.h"
+#include "platform/message_boxes.h"
+#include "platform/narrow_codec.h"
+#include "platform/number_reader.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+
+namespace vostrel {
+
+// The window services the logic reaches, one reference each. The window's timer and
+// socket are separate objects, handed to the parts that own their events.
+struct Services {
+    Controls &controls;
+    MessageBoxes &boxes;
+    Beeper &beeper;
+    Sleeper &sleeper;
+    Clock &clock;
+    NumberReader &numbers;
+    Files &files;
+    Deferrer &deferrer;
+    Process &process;
+    NarrowCodec codec;
+};
+
+} // namespace vostrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace vostrel {
+
+// A TCP client socket reporting its four events on the window's thread.
+//   onConnect      the connection stands
+//   onDataArrival  bytes have arrived (all that were waiting)
+//   onClose        the server closed the connection while a session was under way
+//   onError        any other failure: host not found, refused, network error, time-out
+// No event is delivered for a connection after close() has been called on it.
+class Socket {
+public:
+    virtual ~Socket() = default;
+    // Ends the connection: what was handed to send() still goes out, then the
+    // connection is shut down. Safe to call when nothing is connected.
+    virtual void close() = 0;
+    // Local port for the next connection; 0 takes any free port.
+    virtual void setLocalPort(quint16 port) = 0;
+    // Asynchronous: success arrives as onConnect, failure as onError.
+    virtual void connectTo(const QString &host, quint16 port) = 0;
+    virtual void send(const QByteArray &bytes) = 0;
+
+    std::function<void()> onConnect;
+    std::function<void(const QByteArray &)> onDataArrival;
+    std::function<void()> onClose;
+    std::function<void()> onError;
+};
+
+} // namespace vostrel

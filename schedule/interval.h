@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+#include "platform/number_reader.h"
+
+namespace vostrel {
+
+// The send interval as typed: read as a number in the user's locale and rounded down toward
+// minus infinity (7.9 gives 7, -0.5 gives -1). Nothing when the text is not a number, is
+// NaN or infinite, or its whole number lies outside the 32-bit signed range.
+std::optional<qint32> readInterval(const QString &text, const NumberReader &numbers);
+
+// The range the interval field accepts without a warning.
+constexpr qint32 minInterval = 5;
+constexpr qint32 maxInterval = 65535;
+
+} // namespace vostrel

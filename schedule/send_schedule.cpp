@@ -1,0 +1,79 @@
+#include "schedule/send_schedule.h"
+
+#include <limits>
+
+#include "schedule/interval.h"
+
+namespace vostrel {
+
+namespace {
+
+QString intervalWarning()
+{
+    return QStringLiteral("送信間隔の値が不正です。　5～65535の間の値を入力してください。");
+}
+
+constexpr Ctl inputControls[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,
+                                 Ctl::txtRcpt,     Ctl::txtRcpt2,    Ctl::txtSubject,
+                                 Ctl::chkSubject,  Ctl::txtData};
+
+} // namespace
+
+SendSchedule::SendSchedule(Module1 &module, Services &services, Timer &timeSend)
+    : m_mod(module), m_sv(services), m_timeSend(timeSend)
+{
+    m_timeSend.onTimer = [this] { timeSend_Timer(); };
+}
+
+void SendSchedule::txtSendSpan_LostFocus()
+{
+    const std::optional<qint32> span =
+        readInterval(m_sv.controls.text(Ctl::txtSendSpan), m_sv.numbers);
+    if (span) {
+        // An out-of-range value stays in force: the user has been warned.
+        m_mod.sendSpan = *span;
+        m_mod.sendCountdown = *span;
+        if (*span >= minInterval && *span <= maxInterval)
+            return;
+    }
+    m_sv.boxes.show(intervalWarning(), QStringLiteral("Error"), MsgButtons::Ok);
+    m_sv.controls.setFocus(Ctl::txtSendSpan);
+}
+
+void SendSchedule::timeSend_Timer()
+{
+    // A count at the smallest 32-bit value stays there: it can never reach a send anyway,
+    // and lowering it further would overflow.
+    if (m_mod.sendCountdown == std::numeric_limits<qint32>::min())
+        return;
+    --m_mod.sendCountdown;
+    if (m_mod.sendCountdown == 0) {
+        m_mod.sendCountdown = m_mod.sendSpan;
+        m_mod.SendMail(0);
+    }
+}
+
+void SendSchedule::cmdStart_Click()
+{
+    m_timeSend.start(tickMs);
+    m_sv.controls.setEnabled(Ctl::cmdStop, true);
+    m_sv.controls.setEnabled(Ctl::cmdStart, false);
+    setInputsEnabled(false);
+}
+
+void SendSchedule::cmdStop_Click()
+{
+    m_timeSend.stop();
+    m_sv.controls.setEnabled(Ctl::cmdStart, true);
+    m_sv.controls.setEnabled(Ctl::cmdStop, false);
+    // txtSubject comes back too, whatever chkSubject says.
+    setInputsEnabled(true);
+}
+
+void SendSchedule::setInputsEnabled(bool enabled)
+{
+    for (Ctl c : inputControls)
+        m_sv.controls.setEnabled(c, enabled);
+}
+
+} // namespace vostrel

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that are missing. Usage: install-deps.sh run|test|shot
+set -euo pipefail
+
+packages=(build-essential cmake ninja-build qt6-base-dev fonts-ipafont-gothic)
+case "${1:-run}" in
+  run) ;;
+  test) packages+=(python3-aiosmtpd clang libclang-rt-14-dev libbenchmark-dev) ;;
+  shot) packages+=(xvfb xauth imagemagick) ;;
+  *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;
+esac
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+echo "Installing: ${missing[*]}"
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,64 @@
+#include "settings/settings_file.h"
+
+namespace vostrel {
+
+namespace {
+constexpr int valueLines = 7;
+} // namespace
+
+QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString text;
+    text.reserve(v.body.size() + 256);
+    for (const QString *line : {&v.smtpHost, &v.sendSpan, &v.sender, &v.rcpt, &v.rcpt2,
+                                &v.subject}) {
+        text += *line;
+        text += crlf;
+    }
+    text += QStringLiteral(" %1 ").arg(v.subjectCheck);
+    text += crlf;
+    text += v.body;
+    text += crlf;
+    return codec.encode(text);
+}
+
+QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec)
+{
+    bool ok = false;
+    QString text = codec.decode(bytes, &ok);
+    if (ok || codec.isCp932())
+        return text;
+    const QString cp932 = NarrowCodec("CP932").decode(bytes, &ok);
+    return ok ? cp932 : text;
+}
+
+SettingsFileContent splitSettingsText(const QString &text)
+{
+    SettingsFileContent out;
+    const qsizetype size = text.size();
+    qsizetype pos = 0;
+    while (out.lines.size() < valueLines && pos < size) {
+        qsizetype end = pos;
+        while (end < size && text[end] != u'\r')
+            ++end;
+        out.lines.append(text.mid(pos, end - pos));
+        pos = end;
+        if (pos < size) { // at a CR
+            ++pos;
+            if (pos < size && text[pos] == u'\n')
+                ++pos;
+        }
+    }
+    if (out.lines.size() == valueLines && pos < size) {
+        qsizetype end = size;
+        if (text.endsWith(QStringLiteral("\r\n")))
+            end -= 2;
+        else if (text.endsWith(u'\r'))
+            end -= 1;
+        out.body = text.mid(pos, qMax<qsizetype>(end - pos, 0));
+    }
+    return out;
+}
+
+} // namespace vostrel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "mail/module1.h"
+#include "platform/services.h"
+#include "platform/timer.h"
+
+namespace vostrel {
+
+// vostrel.ini beside the program: read into the fields at start-up, written back at close.
+class SettingsStore {
+public:
+    static QString fileName() { return QStringLiteral("vostrel.ini"); }
+
+    SettingsStore(Module1 &module, Services &services, Timer &timeSend);
+
+    QString path() const;
+
+    // frmMain Load: the defaults, then the file as far as it goes; the schedule stopped.
+    void load();
+    // frmMain Unload, up to the end of the process: writes the eight values. When the file
+    // cannot be written the old one stays as it was and the user is told.
+    void save();
+
+private:
+    void applyDefaults();
+
+    Module1 &m_mod;
+    Services &m_sv;
+    Timer &m_timeSend;
+};
+
+} // namespace vostrel

@@ -1,0 +1,231 @@
+#pragma once
+
+// Test fakes of the window services: recorded controls and boxes with scripted answers,
+// a settable clock, manual timers, a scripted socket, and a deferrer run by hand.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+#include "platform/services.h"
+#include "platform/socket.h"
+#include "platform/timer.h"
+
+namespace vostrel::fake {
+
+class FakeControls final : public Controls {
+public:
+    struct State {
+        QString text;
+        int check = 0;
+        bool enabled = true;
+    };
+
+    QString text(Ctl c) const override { return m_state.value(c).text; }
+    void setText(Ctl c, const QString &t) override { m_state[c].text = t; }
+    int checkState(Ctl c) const override { return m_state.value(c).check; }
+    void setCheckState(Ctl c, int s) override
+    {
+        const bool differs = m_state[c].check != s;
+        m_state[c].check = s;
+        if (differs && onClick)
+            onClick(c);
+    }
+    bool isEnabled(Ctl c) const override { return m_state.value(c, State{}).enabled; }
+    void setEnabled(Ctl c, bool e) override { m_state[c].enabled = e; }
+    void setFocus(Ctl c) override
+    {
+        focus = c;
+        focusCalls.append(c);
+    }
+
+    std::function<void(Ctl)> onClick;
+    Ctl focus = Ctl::txtSmtpHost;
+    QList<Ctl> focusCalls;
+
+private:
+    QHash<Ctl, State> m_state;
+};
+
+struct ShownBox {
+    QString text;
+    QString title;
+    MsgButtons buttons;
+};
+
+class FakeMessageBoxes final : public MessageBoxes {
+public:
+    MsgAnswer show(const QString &text, const QString &title, MsgButtons buttons) override
+    {
+        shown.append({text, title, buttons});
+        if (whileShown)
+            whileShown(shown.size() - 1);
+        if (buttons == MsgButtons::Ok)
+            return MsgAnswer::Ok;
+        if (answers.empty())
+            return MsgAnswer::Yes;
+        const MsgAnswer a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    QStringList titles() const
+    {
+        QStringList t;
+        for (const ShownBox &b : shown)
+            t.append(b.title);
+        return t;
+    }
+
+    QList<ShownBox> shown;
+    std::deque<MsgAnswer> answers; // for Yes/No boxes; Yes when empty
+    // Runs while the box with this index is "open": the nested event loop of a real box.
+    std::function<void(qsizetype)> whileShown;
+};
+
+class FakeBeeper final : public Beeper {
+public:
+    void beep() override { log.append(QStringLiteral("beep")); }
+    QStringList &log;
+    explicit FakeBeeper(QStringList &l) : log(l) {}
+};
+
+class FakeSleeper final : public Sleeper {
+public:
+    void sleep(int ms) override { log.append(QStringLiteral("sleep %1").arg(ms)); }
+    QStringList &log;
+    explicit FakeSleeper(QStringList &l) : log(l) {}
+};
+
+class FakeClock final : public Clock {
+public:
+    ClockReading now() const override { return reading; }
+    ClockReading reading{12, 0};
+};
+
+class FakeNumberReader final : public NumberReader {
+public:
+    // The C locale's reading, as QLocale::c() does it.
+    std::optional<double> toNumber(const QString &text) const override;
+};
+
+class FakeFiles final : public Files {
+public:
+    QString programDir() const override { return QStringLiteral("/prog"); }
+    bool isOrdinaryFile(const QString &path) const override { return files.contains(path); }
+    std::optional<QByteArray> readAll(const QString &path) const override
+    {
+        if (!files.contains(path))
+            return std::nullopt;
+        return files.value(path);
+    }
+    bool writeAll(const QString &path, const QByteArray &bytes) override
+    {
+        if (!writable)
+            return false;
+        files.insert(path, bytes);
+        return true;
+    }
+    QHash<QString, QByteArray> files;
+    bool writable = true;
+};
+
+class FakeDeferrer final : public Deferrer {
+public:
+    void post(std::function<void()> call) override { pending.push_back(std::move(call)); }
+    // Runs what was posted, and what that posts, until nothing is left.
+    void runPending()
+    {
+        while (!pending.empty()) {
+            auto call = std::move(pending.front());
+            pending.pop_front();
+            call();
+        }
+    }
+    std::deque<std::function<void()>> pending;
+};
+
+class FakeProcess final : public Process {
+public:
+    void endProcess() override { ++ended; }
+    int ended = 0;
+};
+
+// A timer that fires only when the test says so.
+class FakeTimer final : public Timer {
+public:
+    void start(int ms) override
+    {
+        active = true;
+        interval = ms;
+        ++starts;
+    }
+    void stop() override { active = false; }
+    bool isActive() const override { return active; }
+    // One period has passed.
+    void fire()
+    {
+        if (active && onTimer)
+            onTimer();
+    }
+
+    bool active = false;
+    int interval = 0;
+    int starts = 0;
+};
+
+// Records what the client does; the test plays the server through the events.
+class FakeSocket final : public Socket {
+public:
+    void close() override
+    {
+        if (connected)
+            log.append(QStringLiteral("close"));
+        connected = false;
+    }
+    void setLocalPort(quint16 p) override { localPort = p; }
+    void connectTo(const QString &h, quint16 p) override
+    {
+        host = h;
+        port = p;
+        connected = true;
+        ++connects;
+        log.append(QStringLiteral("connect %1:%2").arg(h).arg(p));
+    }
+    void send(const QByteArray &bytes) override
+    {
+        written += bytes;
+        log.append(QStringLiteral("send ") + QString::fromUtf8(bytes));
+    }
+
+    // The server's side.
+    void serverConnects() { if (onConnect) onConnect(); }
+    void serverSends(const QByteArray &bytes) { if (onDataArrival) onDataArrival(bytes); }
+    void serverCloses()
+    {
+        if (connected && onClose)
+            onClose();
+    }
+    void fails() { if (onError) onError(); }
+
+    // What the client wrote since the last call.
+    QByteArray takeWritten()
+    {
+        QByteArray w = written;
+        written.clear();
+        return w;
+    }
+
+    QString host;
+    quint16 port = 0;
+    quint16 localPort = 1;
+    bool connected = false;
+    int connects = 0;
+    QByteArray written;
+    QStringList log;
+};
+
+} // namespace vostrel::fake

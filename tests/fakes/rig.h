@@ -1,0 +1,58 @@
+#pragma once
+
+#include "app/subject_box.h"
+#include "fakes/fakes.h"
+#include "mail/module1.h"
+#include "schedule/send_schedule.h"
+#include "settings/settings_store.h"
+
+namespace vostrel::fake {
+
+// The logic of the whole program on fakes, wired as the window wires it.
+struct Rig {
+    FakeControls controls;
+    FakeMessageBoxes boxes;
+    QStringList soundLog;
+    FakeBeeper beeper{soundLog};
+    FakeSleeper sleeper{soundLog};
+    FakeClock clock;
+    FakeNumberReader numbers;
+    FakeFiles fakeFiles;
+    FakeDeferrer deferrer;
+    FakeProcess process;
+    Services services;
+    FakeTimer timeSend;
+    FakeTimer replyTimer;
+    FakeSocket sck1;
+    Module1 module;
+    SendSchedule schedule;
+    SettingsStore store;
+
+    explicit Rig(Files *files = nullptr, NarrowCodec codec = NarrowCodec("UTF-8"))
+        : services{controls, boxes, beeper, sleeper, clock, numbers,
+                   files ? *files : fakeFiles, deferrer, process, std::move(codec)},
+          module(services, sck1, replyTimer), schedule(module, services, timeSend),
+          store(module, services, timeSend)
+    {
+        controls.onClick = [this](Ctl c) {
+            if (c == Ctl::chkSubject)
+                applySubjectBoxRule(controls);
+        };
+        SmtpDialogue &d = module.dialogue();
+        sck1.onConnect = [&d] { d.sck1_Connect(); };
+        sck1.onDataArrival = [&d](const QByteArray &b) { d.sck1_DataArrival(b); };
+        sck1.onClose = [&d] { d.sck1_Close(); };
+        sck1.onError = [&d] { d.sck1_Error(); };
+    }
+
+    void setFields(const QString &host, const QString &sender, const QString &rcpt,
+                   const QString &rcpt2 = {})
+    {
+        controls.setText(Ctl::txtSmtpHost, host);
+        controls.setText(Ctl::txtSender, sender);
+        controls.setText(Ctl::txtRcpt, rcpt);
+        controls.setText(Ctl::txtRcpt2, rcpt2);
+    }
+};
+
+} // namespace vostrel::fake
