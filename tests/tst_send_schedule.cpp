@@ -1,0 +1,220 @@
+#include <QTest>
+#include <limits>
+
+#include "fakes/rig.h"
+#include "platform/qt_services.h"
+#include "schedule/interval.h"
+
+using namespace vostrel;
+using namespace vostrel::fake;
+
+namespace {
+constexpr qint32 earlier = 12; // the numbers in force before the field is left
+}
+
+class TstSendSchedule : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lostFocus_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qint32>("inForce");
+        QTest::addColumn<bool>("box");
+        QTest::newRow("10") << "10" << 10 << false;
+        QTest::newRow("3: box, in force") << "3" << 3 << true;
+        QTest::newRow("letters: box, earlier kept") << "abc" << earlier << true;
+        QTest::newRow("empty: box, earlier kept") << "" << earlier << true;
+        QTest::newRow("5") << "5" << 5 << false;
+        QTest::newRow("65535") << "65535" << 65535 << false;
+        QTest::newRow("4") << "4" << 4 << true;
+        QTest::newRow("65536") << "65536" << 65536 << true;
+        QTest::newRow("65535.9 rounds down") << "65535.9" << 65535 << false;
+        QTest::newRow("4.9 rounds down") << "4.9" << 4 << true;
+        QTest::newRow("blanks around") << " 7 " << 7 << false;
+        QTest::newRow("-0.5 toward minus infinity") << "-0.5" << -1 << true;
+        QTest::newRow("plus sign") << "+6" << 6 << false;
+        QTest::newRow("int32 max") << "2147483647" << std::numeric_limits<qint32>::max() << true;
+        QTest::newRow("int32 min") << "-2147483648" << std::numeric_limits<qint32>::min() << true;
+        QTest::newRow("past int32") << "2147483648" << earlier << true;
+        QTest::newRow("far past int32") << "1e300" << earlier << true;
+        QTest::newRow("inf") << "inf" << earlier << true;
+        QTest::newRow("nan") << "nan" << earlier << true;
+        QTest::newRow("number and text") << "5 min" << earlier << true;
+    }
+    void lostFocus()
+    {
+        QFETCH(QString, text);
+        QFETCH(qint32, inForce);
+        QFETCH(bool, box);
+        Rig rig;
+        rig.module.sendSpan = earlier;
+        rig.module.sendCountdown = earlier - 3;
+        rig.controls.setText(Ctl::txtSendSpan, text);
+        rig.controls.focus = Ctl::txtSender;
+        rig.schedule.txtSendSpan_LostFocus();
+        QCOMPARE(rig.module.sendSpan, inForce);
+        QCOMPARE(rig.module.sendCountdown, inForce == earlier ? earlier - 3 : inForce);
+        QCOMPARE(rig.boxes.shown.size(), box ? 1 : 0);
+        if (box) {
+            QCOMPARE(rig.boxes.shown[0].text,
+                     QString("送信間隔の値が不正です。　5～65535の間の値を入力してください。"));
+            QCOMPARE(rig.boxes.shown[0].title, QString("Error"));
+            QCOMPARE(rig.controls.focus, Ctl::txtSendSpan);
+        } else {
+            QVERIFY(rig.controls.focusCalls.isEmpty());
+        }
+    }
+
+    void userLocale()
+    {
+        const QtNumberReader german{QLocale(QLocale::German, QLocale::Germany)};
+        QCOMPARE(readInterval(" 7,9 ", german), std::optional<qint32>(7));
+        const QtNumberReader japanese{QLocale(QLocale::Japanese, QLocale::Japan)};
+        QCOMPARE(readInterval("10", japanese), std::optional<qint32>(10));
+        QCOMPARE(readInterval("x", japanese), std::nullopt);
+    }
+
+    void countdown_data()
+    {
+        QTest::addColumn<qint32>("span");
+        QTest::addColumn<int>("ticks");
+        QTest::addColumn<QList<int>>("sendsAt"); // tick numbers that start a pass
+        QTest::newRow("every 10") << 10 << 30 << QList<int>{10, 20, 30};
+        QTest::newRow("every 3") << 3 << 9 << QList<int>{3, 6, 9};
+        QTest::newRow("every 1") << 1 << 3 << QList<int>{1, 2, 3};
+        QTest::newRow("zero never sends") << 0 << 50 << QList<int>{};
+        QTest::newRow("negative never sends") << -1 << 50 << QList<int>{};
+    }
+    void countdown()
+    {
+        QFETCH(qint32, span);
+        QFETCH(int, ticks);
+        QFETCH(QList<int>, sendsAt);
+        Rig rig;
+        rig.setFields("mx", "a@b", "c@d");
+        rig.module.sendSpan = span;
+        rig.module.sendCountdown = span;
+        rig.schedule.cmdStart_Click();
+        QCOMPARE(rig.sck1.connects, 0); // nothing at start
+        QList<int> got;
+        for (int tick = 1; tick <= ticks; ++tick) {
+            const int before = rig.sck1.connects;
+            rig.timeSend.fire();
+            if (rig.sck1.connects != before)
+                got.append(tick);
+        }
+        QCOMPARE(got, sendsAt);
+    }
+
+    void timerPeriodAndFreshStart()
+    {
+        Rig rig;
+        rig.schedule.cmdStart_Click();
+        QVERIFY(rig.timeSend.active);
+        QCOMPARE(rig.timeSend.interval, 60000);
+        rig.schedule.cmdStop_Click();
+        QVERIFY(!rig.timeSend.active);
+        rig.schedule.cmdStart_Click();
+        QCOMPARE(rig.timeSend.starts, 2); // each start is a fresh period
+    }
+
+    void stopKeepsRemainingCount()
+    {
+        Rig rig;
+        rig.setFields("mx", "a@b", "c@d");
+        rig.controls.setText(Ctl::txtSendSpan, "10");
+        rig.schedule.txtSendSpan_LostFocus();
+        rig.schedule.cmdStart_Click();
+        rig.timeSend.fire();
+        rig.timeSend.fire();
+        rig.schedule.cmdStop_Click();
+        rig.timeSend.fire(); // a stopped timer does not tick
+        rig.schedule.cmdStart_Click();
+        int ticks = 0;
+        while (rig.sck1.connects == 0 && ticks < 100) {
+            rig.timeSend.fire();
+            ++ticks;
+        }
+        QCOMPARE(ticks, 8);
+        // Leaving the field, even unchanged, sets the count back to the full interval.
+        rig.schedule.cmdStop_Click();
+        rig.timeSend.active = true;
+        rig.timeSend.fire();
+        rig.timeSend.fire();
+        rig.schedule.txtSendSpan_LostFocus();
+        QCOMPARE(rig.module.sendCountdown, 10);
+    }
+
+    void smallestCountHolds()
+    {
+        Rig rig;
+        rig.module.sendSpan = std::numeric_limits<qint32>::min();
+        rig.module.sendCountdown = std::numeric_limits<qint32>::min() + 1;
+        rig.schedule.cmdStart_Click();
+        for (int i = 0; i < 3; ++i)
+            rig.timeSend.fire();
+        QCOMPARE(rig.module.sendCountdown, std::numeric_limits<qint32>::min());
+        QCOMPARE(rig.sck1.connects, 0);
+    }
+
+    void startAndStopLockControls()
+    {
+        Rig rig;
+        rig.controls.setCheckState(Ctl::chkSubject, 1); // txtSubject now disabled
+        QVERIFY(!rig.controls.isEnabled(Ctl::txtSubject));
+        rig.controls.setEnabled(Ctl::cmdStop, false);
+        const QList<Ctl> inputs = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,
+                                   Ctl::txtRcpt,     Ctl::txtRcpt2,    Ctl::txtSubject,
+                                   Ctl::chkSubject,  Ctl::txtData};
+        const QList<Ctl> untouched = {Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdVer};
+        rig.schedule.cmdStart_Click();
+        for (Ctl c : inputs)
+            QVERIFY2(!rig.controls.isEnabled(c), ctlName(c));
+        QVERIFY(!rig.controls.isEnabled(Ctl::cmdStart));
+        QVERIFY(rig.controls.isEnabled(Ctl::cmdStop));
+        for (Ctl c : untouched)
+            QVERIFY2(rig.controls.isEnabled(c), ctlName(c));
+        rig.schedule.cmdStop_Click();
+        for (Ctl c : inputs)
+            QVERIFY2(rig.controls.isEnabled(c), ctlName(c)); // txtSubject too
+        QVERIFY(rig.controls.isEnabled(Ctl::cmdStart));
+        QVERIFY(!rig.controls.isEnabled(Ctl::cmdStop));
+        QCOMPARE(rig.controls.checkState(Ctl::chkSubject), 1);
+    }
+
+    void scheduledSendAbortsPassUnderWay()
+    {
+        Rig rig;
+        rig.setFields("mx", "a@b", "c@d");
+        rig.module.sendSpan = 5;
+        rig.module.sendCountdown = 1;
+        rig.module.SendMail(0);
+        rig.sck1.serverConnects();
+        rig.sck1.serverSends("220 hi\r\n");
+        QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO b\r\n"));
+        rig.schedule.cmdStart_Click();
+        rig.timeSend.fire();
+        QCOMPARE(rig.sck1.connects, 2);
+        QCOMPARE(rig.sck1.log.filter("close").size(), 1);
+        QCOMPARE(rig.module.smtpStep(), SmtpStep::Greeting);
+        QCOMPARE(rig.module.sendCountdown, 5);
+        QVERIFY(rig.boxes.shown.isEmpty());
+    }
+
+    void tickDuringIntervalBoxIsHandled()
+    {
+        // The interval box is modal; a tick inside it still counts and still sends.
+        Rig rig;
+        rig.setFields("mx", "a@b", "c@d");
+        rig.module.sendSpan = 1;
+        rig.module.sendCountdown = 1;
+        rig.schedule.cmdStart_Click();
+        rig.controls.setText(Ctl::txtSendSpan, "x");
+        rig.boxes.whileShown = [&](qsizetype) { rig.timeSend.fire(); };
+        rig.schedule.txtSendSpan_LostFocus();
+        QCOMPARE(rig.sck1.connects, 1);
+    }
+};
+
+QTEST_APPLESS_MAIN(TstSendSchedule)
+#include "tst_send_schedule.moc"
