@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace vostrel::fake {
+
+// A small tmpfs mounted on a test's directory, for file system faults (full, read-only)
+// that even root meets. Needs the right to mount; ok() is false where that is missing.
+class TmpfsMount {
+public:
+    TmpfsMount(const QString &dir, const QString &size) : m_dir(dir)
+    {
+        m_ok = run({"-t", "tmpfs", "-o", "size=" + size, "tmpfs", dir});
+    }
+    ~TmpfsMount()
+    {
+        if (m_ok)
+            run({"-u", m_dir}, "umount");
+    }
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    bool ok() const { return m_ok; }
+    bool makeReadOnly() { return run({"-o", "remount,ro", m_dir}); }
+
+private:
+    static bool run(const QStringList &args, const QString &program = "mount")
+    {
+        QProcess p;
+        p.start(program, args);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&
+               p.exitCode() == 0;
+    }
+    QString m_dir;
+    bool m_ok = false;
+};
+
+} // namespace vostrel::fake

@@ -1,0 +1,359 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "fakes/rig.h"
+#include "fakes/tmpfs_mount.h"
+#include "platform/qt_services.h"
+#include "settings/settings_file.h"
+
+using namespace vostrel;
+using namespace vostrel::fake;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+struct Fields {
+    QString host, span, sender, rcpt, rcpt2, subject;
+    int check = 0;
+    QString body;
+};
+
+Fields fieldsOf(const Controls &c)
+{
+    return {c.text(Ctl::txtSmtpHost), c.text(Ctl::txtSendSpan), c.text(Ctl::txtSender),
+            c.text(Ctl::txtRcpt),     c.text(Ctl::txtRcpt2),    c.text(Ctl::txtSubject),
+            c.checkState(Ctl::chkSubject), c.text(Ctl::txtData)};
+}
+
+void setFieldsOf(Controls &c, const Fields &f)
+{
+    c.setText(Ctl::txtSmtpHost, f.host);
+    c.setText(Ctl::txtSendSpan, f.span);
+    c.setText(Ctl::txtSender, f.sender);
+    c.setText(Ctl::txtRcpt, f.rcpt);
+    c.setText(Ctl::txtRcpt2, f.rcpt2);
+    c.setText(Ctl::txtSubject, f.subject);
+    c.setCheckState(Ctl::chkSubject, f.check);
+    c.setText(Ctl::txtData, f.body);
+}
+
+const Fields defaults = {"localhost", "5", "sender@example.com", "recipient@example.com",
+                         "", "", 0, ""};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fields)
+
+class TstSettings : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void exactBytes()
+    {
+        SettingsValues v{"smtp.example.jp", " 10 ", "a@b", "c@d", "", "件名", 1,
+                         "line 1\r\nline 2"};
+        QCOMPARE(formatSettingsFile(v, NarrowCodec("UTF-8")),
+                 QByteArray("smtp.example.jp\r\n 10 \r\na@b\r\nc@d\r\n\r\n"
+                            "\xe4\xbb\xb6\xe5\x90\x8d\r\n 1 \r\nline 1\r\nline 2\r\n"));
+        QCOMPARE(formatSettingsFile(v, NarrowCodec("CP932")),
+                 QByteArray("smtp.example.jp\r\n 10 \r\na@b\r\nc@d\r\n\r\n"
+                            "\x8c\x8f\x96\xbc\r\n 1 \r\nline 1\r\nline 2\r\n"));
+    }
+
+    void lineSplitting_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("body"); // "<none>" when the file does not reach it
+        QTest::newRow("CR LF") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n 0 \r\nb\r\n"
+                               << QStringList{"1", "2", "3", "4", "5", "6", " 0 "} << "b";
+        QTest::newRow("lone CR ends a line") << "1\r2\r3\r4\r5\r6\r7\rb\r"
+                                             << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+                                             << "b";
+        QTest::newRow("lone LF stays in the text") << "1\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nb\nc\r\n"
+                                                   << QStringList{"1\n1", "2", "3", "4", "5",
+                                                                  "6", "b\nc"}
+                                                   << "<none>";
+        QTest::newRow("body keeps its lone LF and CR") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\na\nb\rc\r\n"
+                                                       << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+                                                       << "a\nb\rc";
+        QTest::newRow("no final CR LF") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\nbody"
+                                        << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+                                        << "body";
+        QTest::newRow("short") << "host\r\n5" << QStringList{"host", "5"} << "<none>";
+        QTest::newRow("seven lines, no body") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n"
+                                              << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+                                              << "<none>";
+        QTest::newRow("empty") << "" << QStringList{} << "<none>";
+    }
+    void lineSplitting()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, body);
+        const SettingsFileContent c = splitSettingsText(text);
+        QCOMPARE(c.lines, lines);
+        QCOMPARE(c.body.value_or("<none>"), body);
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QByteArray>("codec");
+        QTest::addColumn<Fields>("fields");
+        QTest::newRow("two-line body")
+            << QByteArray("UTF-8")
+            << Fields{"mx", "10", "a@b", "c@d", "e@f", "s", 0, "first\r\nsecond"};
+        QTest::newRow("body ending with CR LF")
+            << QByteArray("UTF-8") << Fields{"mx", "10", "a@b", "c@d", "", "s", 0, "x\r\n"};
+        QTest::newRow("empty body") << QByteArray("UTF-8")
+                                    << Fields{"mx", "10", "a@b", "c@d", "", "", 0, ""};
+        QTest::newRow("interval with blanks")
+            << QByteArray("UTF-8") << Fields{"mx", "  7 ", "a@b", "c@d", "", "s", 2, "b"};
+        QTest::newRow("japanese, UTF-8")
+            << QByteArray("UTF-8")
+            << Fields{"メール.example", "５", "送信者@例.jp", "宛先@例.jp", "宛先２@例.jp",
+                      "件名　テスト①", 1, "本文\r\n二行目～\r\n"};
+        QTest::newRow("japanese, CP932")
+            << QByteArray("CP932")
+            << Fields{"mx", "30", "送信者@例.jp", "宛先@例.jp", "", "件名　テスト①髙", 1,
+                      "本文\r\n.二行目～"};
+        QTest::newRow("body with blank lines and dots")
+            << QByteArray("UTF-8")
+            << Fields{"mx", "5", "a@b", "c@d", "", "", 0, "\r\n\r\n.\r\n\r\n"};
+    }
+    void roundTrip()
+    {
+        QFETCH(QByteArray, codec);
+        QFETCH(Fields, fields);
+        QTemporaryDir dir;
+        QtFiles files(dir.path());
+        {
+            Rig rig(&files, NarrowCodec(codec));
+            rig.store.load();
+            setFieldsOf(rig.controls, fields);
+            rig.store.save();
+        }
+        const QByteArray written = readFile(dir.filePath("vostrel.ini"));
+        QVERIFY(written.endsWith("\r\n"));
+        Rig rig(&files, NarrowCodec(codec));
+        rig.store.load();
+        const Fields got = fieldsOf(rig.controls);
+        QCOMPARE(got.host, fields.host);
+        QCOMPARE(got.span, fields.span);
+        QCOMPARE(got.sender, fields.sender);
+        QCOMPARE(got.rcpt, fields.rcpt);
+        QCOMPARE(got.rcpt2, fields.rcpt2);
+        QCOMPARE(got.subject, fields.subject);
+        QCOMPARE(got.check, fields.check);
+        QCOMPARE(got.body, fields.body);
+        // Saved again unchanged, byte for byte.
+        rig.store.save();
+        QCOMPARE(readFile(dir.filePath("vostrel.ini")), written);
+    }
+
+    void bodyEndingWithCrLfEndsFileWithTwo()
+    {
+        SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, "x\r\n"};
+        QVERIFY(formatSettingsFile(v, NarrowCodec("UTF-8")).endsWith(" 0 \r\nx\r\n\r\n"));
+    }
+
+    void olderShiftJisFileOnUtf8System()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("vostrel.ini"),
+                  NarrowCodec("CP932").encode(u"mx\r\n10\r\n送信者@例.jp\r\nc@d\r\n\r\n件名①\r\n 0 \r\n本文\r\n"));
+        QtFiles files(dir.path());
+        Rig rig(&files, NarrowCodec("UTF-8"));
+        rig.store.load();
+        QCOMPARE(rig.controls.text(Ctl::txtSender), QString("送信者@例.jp"));
+        QCOMPARE(rig.controls.text(Ctl::txtSubject), QString("件名①"));
+        QCOMPARE(rig.controls.text(Ctl::txtData), QString("本文"));
+        // Written back in the locale's code page.
+        rig.store.save();
+        QVERIFY(readFile(dir.filePath("vostrel.ini")).contains("件名①"));
+    }
+
+    void loads_data()
+    {
+        QTest::addColumn<QByteArray>("file"); // "<none>": no file; "<dir>": a directory
+        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<qint32>("span");
+        const QByteArray full = "mx\r\n 10 \r\na@b\r\nc@d\r\ne@f\r\nsubj\r\n 1 \r\nbody\r\n";
+        QTest::newRow("full") << full
+                              << Fields{"mx", " 10 ", "a@b", "c@d", "e@f", "subj", 1, "body"} << 10;
+        QTest::newRow("no file") << QByteArray("<none>") << defaults << 5;
+        QTest::newRow("a directory named vostrel.ini") << QByteArray("<dir>") << defaults << 5;
+        QTest::newRow("empty") << QByteArray() << defaults << 5;
+        Fields two = defaults;
+        two.host = "only.host";
+        two.span = "7";
+        QTest::newRow("two lines") << QByteArray("only.host\r\n7\r\n") << two << 7;
+        Fields badSpan = defaults;
+        badSpan.host = "mx";
+        badSpan.span = "ten";
+        QTest::newRow("line 2 not a number") << QByteArray("mx\r\nten\r\n") << badSpan << 5;
+        Fields lowSpan = badSpan;
+        lowSpan.span = "2";
+        QTest::newRow("line 2 below range, no box") << QByteArray("mx\r\n2\r\n") << lowSpan << 2;
+        Fields six = {"mx", "5", "a", "b", "c", "d", 0, ""};
+        for (const char *line7 : {" x ", " 3 ", " -1 ", ""}) {
+            QTest::addRow("line 7 \"%s\"", line7)
+                << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n") + line7 + "\r\n" << six << 5;
+        }
+        Fields grey = six;
+        grey.check = 2;
+        QTest::newRow("line 7 2.9 rounds down") << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n2.9\r\n")
+                                                << grey << 5;
+        Fields nul = defaults;
+        nul.host = QString("m") + QChar(0) + "x";
+        QTest::newRow("NUL byte") << QByteArray("m\0x\r\n", 5) << nul << 5;
+        Fields invalid = defaults;
+        invalid.host = QString("a") + QChar(0xFFFD) + "b";
+        // Not valid UTF-8, nor CP932 (0x80 0xA0 have no meaning as lead bytes there).
+        QTest::newRow("invalid bytes") << QByteArray("a\x80" "b\r\n") << invalid << 5;
+    }
+    void loads()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(Fields, fields);
+        QFETCH(qint32, span);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("vostrel.ini");
+        if (file == "<dir>")
+            QVERIFY(QDir(dir.path()).mkdir("vostrel.ini"));
+        else if (file != "<none>")
+            writeFile(path, file);
+        QtFiles files(dir.path());
+        Rig rig(&files);
+        rig.timeSend.active = true;
+        rig.store.load();
+        const Fields got = fieldsOf(rig.controls);
+        QCOMPARE(got.host, fields.host);
+        QCOMPARE(got.span, fields.span);
+        QCOMPARE(got.sender, fields.sender);
+        QCOMPARE(got.rcpt, fields.rcpt);
+        QCOMPARE(got.rcpt2, fields.rcpt2);
+        QCOMPARE(got.subject, fields.subject);
+        QCOMPARE(got.check, fields.check);
+        QCOMPARE(got.body, fields.body);
+        QCOMPARE(rig.module.sendSpan, span);
+        QCOMPARE(rig.module.sendCountdown, span);
+        QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject), fields.check == 0);
+        QVERIFY(!rig.timeSend.active);
+        QVERIFY(!rig.controls.isEnabled(Ctl::cmdStop));
+        QVERIFY(rig.boxes.shown.isEmpty());
+        if (file == "<none>")
+            QVERIFY(!QFile::exists(path)); // nothing is written before the window closes
+    }
+
+    void unreadableFile()
+    {
+        if (geteuid() == 0)
+            QSKIP("root reads any file; permissions cannot make it unreadable");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("vostrel.ini");
+        writeFile(path, "mx\r\n10\r\n");
+        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        QtFiles files(dir.path());
+        Rig rig(&files);
+        rig.store.load();
+        QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("localhost"));
+        QCOMPARE(rig.module.sendSpan, 5);
+    }
+
+    void hugeBody()
+    {
+        QTemporaryDir dir;
+        QByteArray body;
+        body.reserve(24 * 1024 * 1024);
+        while (body.size() < 24 * 1024 * 1024)
+            body += "0123456789 abcdefghijklmnopqrstuvwxyz 本文の一行\r\n";
+        writeFile(dir.filePath("vostrel.ini"),
+                  "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\n" + body + "\r\n");
+        QtFiles files(dir.path());
+        Rig rig(&files);
+        rig.store.load();
+        QCOMPARE(rig.controls.text(Ctl::txtData).toUtf8(), body);
+    }
+
+    void failedWriteKeepsOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("vostrel.ini");
+        const QByteArray old = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
+        writeFile(path, old);
+        QtFiles files(dir.path());
+        Rig rig(&files);
+        rig.store.load();
+        rig.controls.setText(Ctl::txtData, QString(200000, u'x'));
+
+        // The file system refuses the write part-way (as a full disk does): a file size
+        // limit below the new file's size. Works for root as well.
+        struct rlimit saved;
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit small = saved;
+        small.rlim_cur = 65536;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        rig.store.save();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(rig.boxes.shown[0].text, QString("設定ファイルを保存できませんでした。"));
+        QCOMPARE(rig.boxes.shown[0].title, QString("エラー"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"vostrel.ini"});
+    }
+
+    void readOnlyDirectory()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("vostrel.ini");
+        const QByteArray old = "old.host\r\n";
+        // Root ignores permissions, so for root the directory is a tmpfs mounted read-only.
+        std::unique_ptr<TmpfsMount> mount;
+        if (geteuid() == 0) {
+            mount = std::make_unique<TmpfsMount>(dir.path(), "1m");
+            if (!mount->ok())
+                QSKIP("running as root without the right to mount a tmpfs");
+            writeFile(path, old);
+            QVERIFY(mount->makeReadOnly());
+        } else {
+            writeFile(path, old);
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        QtFiles files(dir.path());
+        Rig rig(&files);
+        rig.store.load();
+        QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.host"));
+        rig.controls.setText(Ctl::txtSmtpHost, "new.host");
+        rig.store.save();
+        if (!mount)
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        QCOMPARE(readFile(path), old);
+        QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
+    }
+};
+
+QTEST_APPLESS_MAIN(TstSettings)
+#include "tst_settings.moc"
