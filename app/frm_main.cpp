@@ -167,6 +167,12 @@ void FrmMain::buildControls()
         b->setFocusPolicy(Qt::StrongFocus);
     }
 
+    const std::pair<QWidget *, const char *> passive[] = {
+        {frameConf, "frameConf"}, {Frame1, "Frame1"}, {Label1, "Label1"}, {Label2, "Label2"},
+        {Label3, "Label3"},       {Label4, "Label4"}, {Label5, "Label5"}, {Label6, "Label6"},
+        {Label7, "Label7"},       {Label8, "Label8"}};
+    for (const auto &[w, name] : passive)
+        w->setObjectName(QString::fromLatin1(name));
     for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender, Ctl::txtRcpt,
                   Ctl::txtRcpt2, Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData,
                   Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdStart, Ctl::cmdStop, Ctl::cmdVer,

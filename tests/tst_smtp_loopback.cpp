@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include "fakes/rig.h"
+#include "fakes/smtp_sink.h"
 #include "platform/qt_services.h"
 #include "platform/qt_socket.h"
 
@@ -18,29 +19,7 @@ using namespace vostrel::fake;
 class TstSmtpLoopback : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(m_out.isValid());
-        m_server.setProgram(VOSTREL_SYSTEM_PYTHON);
-        m_server.setArguments({VOSTREL_TEST_DIR "/smtp_sink.py", m_out.path()});
-        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_server.start();
-        QVERIFY2(m_server.waitForStarted(10000), "python3 with aiosmtpd is needed");
-        QTRY_VERIFY_WITH_TIMEOUT(m_server.canReadLine() ||
-                                     m_server.state() == QProcess::NotRunning,
-                                 15000);
-        m_port = quint16(m_server.readLine().trimmed().toUInt());
-        QVERIFY2(m_port != 0, "the SMTP server did not start");
-    }
-
-    void cleanupTestCase()
-    {
-        m_server.closeWriteChannel();
-        if (!m_server.waitForFinished(5000)) {
-            m_server.kill();
-            m_server.waitForFinished(5000);
-        }
-    }
+    void initTestCase() { QVERIFY2(m_sink.port() != 0, "python3 with aiosmtpd is needed"); }
 
     void passWithSecondRecipient()
     {
@@ -60,7 +39,7 @@ private Q_SLOTS:
                     numbers,  files,    deferrer, process, NarrowCodec("UTF-8")};
         QtTimer replyTimer(&context);
         QtSocket sck1(&context);
-        sck1.mapPort(25, m_port);
+        sck1.mapPort(25, m_sink.port());
         Module1 module(sv, sck1, replyTimer);
         SmtpDialogue &d = module.dialogue();
         sck1.onConnect = [&d] { d.sck1_Connect(); };
@@ -76,7 +55,7 @@ private Q_SLOTS:
         controls.setText(Ctl::txtData, "こんにちは\r\n.\r\n..two\r\nend");
 
         module.SendMail(0);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(m_out.filePath("2.eml")) || !boxes.shown.isEmpty(),
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink.has(2) || !boxes.shown.isEmpty(),
                                  20000);
         QVERIFY(boxes.shown.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(controls.text(Ctl::lblStatus), QString(" 9時 05分 送信完了"),
@@ -87,12 +66,8 @@ private Q_SLOTS:
                                     "こんにちは\r\n.\r\n..two\r\nend\r\n";
         const QStringList rcpts = {"first@example.org", "second@example.net"};
         for (int i = 1; i <= 2; ++i) {
-            QFile eml(m_out.filePath(QString::number(i) + ".eml"));
-            QVERIFY(eml.open(QIODevice::ReadOnly));
-            QCOMPARE(eml.readAll(), expected);
-            QFile env(m_out.filePath(QString::number(i) + ".env"));
-            QVERIFY(env.open(QIODevice::ReadOnly));
-            QCOMPARE(QString::fromUtf8(env.readAll()),
+            QCOMPARE(m_sink.read(i, "eml"), expected);
+            QCOMPARE(QString::fromUtf8(m_sink.read(i, "env")),
                      "me@example.com\n" + rcpts[i - 1] + "\n");
         }
     }
@@ -123,9 +98,7 @@ private Q_SLOTS:
     }
 
 private:
-    QTemporaryDir m_out;
-    QProcess m_server;
-    quint16 m_port = 0;
+    SmtpSink m_sink;
 };
 
 QTEST_GUILESS_MAIN(TstSmtpLoopback)

@@ -1,0 +1,390 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+#include "app/frm_main.h"
+#include "fakes/fakes.h"
+#include "fakes/smtp_sink.h"
+
+using namespace vostrel;
+using namespace vostrel::fake;
+
+namespace {
+
+// The real window on the offscreen platform, with scripted boxes and a fake clock.
+struct Window {
+    QTemporaryDir dir;
+    FakeMessageBoxes boxes;
+    FakeClock clock;
+    QStringList sounds;
+    FakeBeeper beeper{sounds};
+    FakeSleeper sleeper{sounds};
+    FakeProcess process;
+    std::unique_ptr<FrmMain> w;
+
+    explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false)
+    {
+        if (!ini.isEmpty()) {
+            QFile f(dir.filePath("vostrel.ini"));
+            if (f.open(QIODevice::WriteOnly))
+                f.write(ini);
+        }
+        FrmMainOptions o;
+        o.boxes = realBoxes ? nullptr : &boxes;
+        o.clock = &clock;
+        o.beeper = &beeper;
+        o.sleeper = &sleeper;
+        o.process = &process;
+        o.programDir = dir.path();
+        o.smtpPortMap = smtpPort;
+        w = std::make_unique<FrmMain>(o);
+    }
+
+    bool showActive()
+    {
+        w->show();
+        QApplication::setActiveWindow(w.get());
+        return QTest::qWaitForWindowActive(w.get());
+    }
+    template <typename T = QWidget> T *get(Ctl c) const { return static_cast<T *>(w->control(c)); }
+    QString iniPath() const { return dir.filePath("vostrel.ini"); }
+    QByteArray ini() const
+    {
+        QFile f(iniPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+} // namespace
+
+class TstFrmMain : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initialState()
+    {
+        Window win;
+        QVERIFY(win.showActive());
+        FrmMain &w = *win.w;
+        QCOMPARE(w.windowTitle(), QString("Vostrel"));
+        QVERIFY(!w.windowIcon().isNull());
+        QCOMPARE(w.size(), QSize(312, 493));
+        QCOMPARE(w.minimumSize(), w.maximumSize()); // not resizable
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSmtpHost));
+        QVERIFY(!win.get(Ctl::cmdStop)->isEnabled());
+        QVERIFY(win.get(Ctl::cmdStart)->isEnabled());
+        QVERIFY(win.get(Ctl::cmdSendTest)->isEnabled());
+        QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
+        QCOMPARE(win.get<QLineEdit>(Ctl::txtSmtpHost)->text(), QString("localhost"));
+        QCOMPARE(win.get<QLineEdit>(Ctl::txtSendSpan)->text(), QString("5"));
+        QVERIFY(win.get<QLineEdit>(Ctl::txtSendSpan)->alignment() & Qt::AlignRight);
+        auto *data = win.get<QPlainTextEdit>(Ctl::txtData);
+        QCOMPARE(data->lineWrapMode(), QPlainTextEdit::NoWrap);
+        QCOMPARE(data->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(data->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(win.get<QLineEdit>(Ctl::txtSmtpHost)->accessibleName(), QString("smtpサーバ"));
+        QCOMPARE(win.get<QLineEdit>(Ctl::txtRcpt2)->accessibleName(), QString("宛先２"));
+        QVERIFY(!QFile::exists(win.iniPath()));
+    }
+
+    void geometry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("rect"); // in twips, relative to the parent
+        QTest::newRow("frameConf") << "frameConf" << QRect(300, 180, 3255, 1215);
+        QTest::newRow("txtSmtpHost") << "txtSmtpHost" << QRect(1260, 300, 1695, 270);
+        QTest::newRow("txtSendSpan") << "txtSendSpan" << QRect(1260, 660, 675, 270);
+        QTest::newRow("cmdVer") << "cmdVer" << QRect(3600, 300, 915, 255);
+        QTest::newRow("txtSender") << "txtSender" << QRect(1020, 1560, 3435, 270);
+        QTest::newRow("chkSubject") << "chkSubject" << QRect(1020, 3000, 2535, 195);
+        QTest::newRow("txtData") << "txtData" << QRect(240, 3480, 4155, 2055);
+        QTest::newRow("cmdClose") << "cmdClose" << QRect(2520, 6060, 1755, 315);
+        QTest::newRow("Frame1") << "Frame1" << QRect(240, 6540, 4155, 675);
+        QTest::newRow("lblStatus") << "lblStatus" << QRect(300, 300, 3795, 255);
+    }
+    void geometry()
+    {
+        QFETCH(QString, name);
+        QFETCH(QRect, rect);
+        Window win;
+        QWidget *c = win.w->findChild<QWidget *>(name);
+        QVERIFY(c);
+        QCOMPARE(c->geometry(), QRect(rect.x() / 15, rect.y() / 15, rect.width() / 15,
+                                      rect.height() / 15));
+    }
+
+    void captions()
+    {
+        Window win;
+        auto caption = [&](const char *name) {
+            QWidget *c = win.w->findChild<QWidget *>(name);
+            if (auto *b = qobject_cast<QAbstractButton *>(c))
+                return b->text();
+            if (auto *l = qobject_cast<QLabel *>(c))
+                return l->text();
+            if (auto *g = qobject_cast<QGroupBox *>(c))
+                return g->title();
+            return QString("<none>");
+        };
+        QCOMPARE(caption("frameConf"), QString("設定"));
+        QCOMPARE(caption("Label1"), QString("smtpサーバ："));
+        QCOMPARE(caption("Label4"), QString("送信間隔\u3000："));
+        QCOMPARE(caption("Label5"), QString("分毎"));
+        QCOMPARE(caption("Label7"), QString("宛先\u3000："));
+        QCOMPARE(caption("Label3"), QString("件名\u3000："));
+        QCOMPARE(caption("Label8"), QString("宛先２："));
+        QCOMPARE(caption("chkSubject"), QString("件名を送信時間にする(&J)"));
+        QCOMPARE(caption("cmdSendTest"), QString("送信テスト(&T)"));
+        QCOMPARE(caption("Frame1"), QString("状態"));
+        QCOMPARE(caption("cmdVer"), QString("Version"));
+    }
+
+    void tabOrder()
+    {
+        Window win;
+        QVERIFY(win.showActive());
+        QStringList walked;
+        for (int i = 0; i < 13; ++i) {
+            walked.append(QApplication::focusWidget()->objectName());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        // cmdStop is disabled at start and skipped.
+        QCOMPARE(walked, (QStringList{"txtSmtpHost", "txtSendSpan", "txtSender", "txtRcpt",
+                                      "txtRcpt2", "txtSubject", "chkSubject", "txtData",
+                                      "cmdSendTest", "cmdClose", "cmdStart", "cmdVer",
+                                      "txtSmtpHost"}));
+        QVERIFY(win.boxes.shown.isEmpty()); // leaving "5" shows nothing
+    }
+
+    void mnemonics()
+    {
+        Window win;
+        QVERIFY(win.showActive());
+        auto *chk = win.get<QCheckBox>(Ctl::chkSubject);
+        QTest::keyClick(win.w.get(), Qt::Key_J, Qt::AltModifier);
+        QTRY_VERIFY(chk->isChecked());
+        QVERIFY(!win.get(Ctl::txtSubject)->isEnabled());
+        QTest::keyClick(win.w.get(), Qt::Key_J, Qt::AltModifier);
+        QTRY_VERIFY(!chk->isChecked());
+        QVERIFY(win.get(Ctl::txtSubject)->isEnabled());
+
+        QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
+        QVERIFY(!win.get(Ctl::txtSmtpHost)->isEnabled());
+        QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(win.get(Ctl::cmdStart)->isEnabled());
+        QVERIFY(win.get(Ctl::txtSmtpHost)->isEnabled());
+
+        win.boxes.answers = {MsgAnswer::No};
+        QTest::keyClick(win.w.get(), Qt::Key_C, Qt::AltModifier);
+        QTRY_COMPARE(win.boxes.titles(), QStringList{"終了確認"});
+
+        // A port nobody listens on would do, but an empty host stops at the check: enough
+        // to see that Alt+T reached SendMail.
+        win.w->controls().setText(Ctl::txtSmtpHost, "");
+        QTest::keyClick(win.w.get(), Qt::Key_T, Qt::AltModifier);
+        QTRY_COMPARE(win.boxes.titles(), (QStringList{"終了確認", "エラー"}));
+    }
+
+    void enterAndEscPressNothing()
+    {
+        Window win;
+        QVERIFY(win.showActive());
+        for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSender, Ctl::txtRcpt, Ctl::txtRcpt2,
+                      Ctl::txtSubject}) {
+            win.get(c)->setFocus();
+            QTest::keyClick(win.get(c), Qt::Key_Return);
+            QTest::keyClick(win.get(c), Qt::Key_Enter);
+            QTest::keyClick(win.get(c), Qt::Key_Escape);
+        }
+        QTest::qWait(50);
+        QVERIFY(win.boxes.shown.isEmpty());
+        QVERIFY(win.w->isVisible());
+        QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
+        QVERIFY(win.get(Ctl::cmdStart)->isEnabled());
+        for (auto *b : win.w->findChildren<QPushButton *>())
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+    }
+
+    void subjectRuleFromLoad_data()
+    {
+        QTest::addColumn<QByteArray>("line7");
+        QTest::addColumn<bool>("checked");
+        QTest::newRow("1") << QByteArray(" 1 ") << true;
+        QTest::newRow("0") << QByteArray(" 0 ") << false;
+    }
+    void subjectRuleFromLoad()
+    {
+        QFETCH(QByteArray, line7);
+        QFETCH(bool, checked);
+        Window win("mx\r\n5\r\na@b\r\nc@d\r\n\r\nkept subject\r\n" + line7 + "\r\nbody\r\n");
+        QCOMPARE(win.get<QCheckBox>(Ctl::chkSubject)->isChecked(), checked);
+        QCOMPARE(win.get(Ctl::txtSubject)->isEnabled(), !checked);
+        QCOMPARE(win.get<QLineEdit>(Ctl::txtSubject)->text(), QString("kept subject"));
+    }
+
+    void startStopAndSubject()
+    {
+        Window win;
+        QVERIFY(win.showActive());
+        QTest::mouseClick(win.get(Ctl::chkSubject), Qt::LeftButton);
+        QVERIFY(!win.get(Ctl::txtSubject)->isEnabled());
+        QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
+        for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender, Ctl::txtRcpt,
+                      Ctl::txtRcpt2, Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData,
+                      Ctl::cmdStart})
+            QVERIFY2(!win.get(c)->isEnabled(), ctlName(c));
+        QVERIFY(win.get(Ctl::cmdStop)->isEnabled());
+        QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
+        // txtSubject comes back although chkSubject is still ticked.
+        QVERIFY(win.get(Ctl::txtSubject)->isEnabled());
+        QVERIFY(win.get<QCheckBox>(Ctl::chkSubject)->isChecked());
+        QVERIFY(!win.get(Ctl::cmdStop)->isEnabled());
+    }
+
+    void closeAnsweredNo()
+    {
+        Window win;
+        QVERIFY(win.showActive());
+        QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
+        win.boxes.answers = {MsgAnswer::No};
+        QTest::mouseClick(win.get(Ctl::cmdClose), Qt::LeftButton);
+        QCOMPARE(win.boxes.shown.size(), 1);
+        QCOMPARE(win.boxes.shown[0].text, QString("プログラムを終了しますか？"));
+        QCOMPARE(win.boxes.shown[0].buttons, MsgButtons::YesNo);
+        QVERIFY(win.w->isVisible());
+        QCOMPARE(win.process.ended, 0);
+        QVERIFY(!QFile::exists(win.iniPath()));
+        QVERIFY(win.get(Ctl::cmdStop)->isEnabled()); // the schedule keeps running
+    }
+
+    void closeAnsweredYesSaves()
+    {
+        Window win;
+        QVERIFY(win.showActive());
+        win.get<QLineEdit>(Ctl::txtSmtpHost)->setText("smtp.example.jp");
+        win.boxes.answers = {MsgAnswer::Yes};
+        QTest::mouseClick(win.get(Ctl::cmdClose), Qt::LeftButton);
+        QCOMPARE(win.process.ended, 1);
+        QCOMPARE(win.ini(), QByteArray("smtp.example.jp\r\n5\r\nsender@example.com\r\n"
+                                       "recipient@example.com\r\n\r\n\r\n 0 \r\n\r\n"));
+    }
+
+    void closeBoxSavesWithoutAsking()
+    {
+        Window win;
+        QVERIFY(win.showActive());
+        auto *data = win.get<QPlainTextEdit>(Ctl::txtData);
+        data->setFocus();
+        QTest::keyClicks(data, "one");
+        QTest::keyClick(data, Qt::Key_Return);
+        QTest::keyClicks(data, "two");
+        QCOMPARE(win.w->controls().text(Ctl::txtData), QString("one\r\ntwo"));
+        win.w->close();
+        QVERIFY(win.boxes.shown.isEmpty());
+        QCOMPARE(win.process.ended, 1);
+        QVERIFY(win.ini().endsWith(" 0 \r\none\r\ntwo\r\n"));
+        // After unload no event reaches the logic.
+        win.get<QPushButton>(Ctl::cmdVer)->click();
+        QVERIFY(win.boxes.shown.isEmpty());
+    }
+
+    void bodyKeepsItsLineEnds()
+    {
+        // A body with a lone LF, loaded and saved untouched, is written back the same.
+        const QByteArray ini = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\na\nb\r\nc\r\n";
+        Window win(ini);
+        win.w->close();
+        QCOMPARE(win.ini(), ini);
+    }
+
+    void versionBox()
+    {
+        Window win;
+        win.get<QPushButton>(Ctl::cmdVer)->click();
+        QCOMPARE(win.boxes.shown.size(), 1);
+        QCOMPARE(win.boxes.shown[0].text, QString("Vostrel Version " VOSTREL_VERSION));
+        QCOMPARE(win.boxes.shown[0].title, QString("バージョン情報"));
+    }
+
+    void lostFocusShowsOneBoxAndReturns()
+    {
+        // Real message boxes: their opening must not count as leaving the field.
+        Window win({}, 0, true);
+        QVERIFY(win.showActive());
+        auto *span = win.get<QLineEdit>(Ctl::txtSendSpan);
+        span->setFocus();
+        span->setText("abc");
+        int shown = 0;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                ++shown;
+                QCOMPARE(box->text(), QString("送信間隔の値が不正です。　5～65535の間の値を入力してください。"));
+                QCOMPARE(box->windowTitle(), QString("Error"));
+                box->accept();
+            }
+        });
+        closer.start(20);
+        QTest::keyClick(span, Qt::Key_Tab);
+        QTRY_COMPARE(shown, 1);
+        // The offscreen platform has no window manager to hand activation back after the
+        // box; a desktop does that itself.
+        QApplication::setActiveWindow(win.w.get());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(span));
+        QTest::qWait(200);
+        QCOMPARE(shown, 1);
+
+        // The window losing activation is not a LostFocus.
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QTest::qWait(100);
+        QApplication::setActiveWindow(win.w.get());
+        QTest::qWait(100);
+        QCOMPARE(shown, 1);
+
+        // Fixed, the field can be left without a box.
+        span->setFocus();
+        span->setText("15");
+        QTest::keyClick(span, Qt::Key_Tab);
+        QTest::qWait(100);
+        QCOMPARE(shown, 1);
+        QCOMPARE(win.w->module().sendSpan, 15);
+        QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSender));
+    }
+
+    void sendTestThroughLoopbackServer()
+    {
+        SmtpSink sink;
+        QVERIFY2(sink.port() != 0, "python3 with aiosmtpd is needed");
+        Window win({}, sink.port());
+        win.clock.reading = {9, 5};
+        Controls &c = win.w->controls();
+        c.setText(Ctl::txtSmtpHost, "127.0.0.1");
+        c.setText(Ctl::txtData, "hello");
+        QVERIFY(win.showActive());
+        QTest::mouseClick(win.get(Ctl::cmdSendTest), Qt::LeftButton);
+        QVERIFY(!win.get(Ctl::cmdSendTest)->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(win.get<QLabel>(Ctl::lblStatus)->text(),
+                                  QString(" 9時 05分 送信完了"), 20000);
+        QVERIFY(win.get(Ctl::cmdSendTest)->isEnabled());
+        QVERIFY(win.boxes.shown.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(sink.has(1), 5000);
+        QVERIFY(sink.read(1, "eml").endsWith("\r\n\r\nhello\r\n"));
+    }
+};
+
+QTEST_MAIN(TstFrmMain)
+#include "tst_frm_main.moc"
