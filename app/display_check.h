@@ -16,8 +16,8 @@ inline bool displayAvailable()
 
 inline const char *noDisplayMessage()
 {
-    return "vostrel: no display found (DISPLAY is not set); to try it without one, run: "
-           "xvfb-run build/debug/vostrel\n";
+    return "vostrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+           "to try it without one: xvfb-run -a build/debug/vostrel\n";
 }
 
 } // namespace vostrel
