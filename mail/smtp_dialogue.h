@@ -30,6 +30,9 @@ public:
     // SendMail has closed the socket: forget what the old connection left.
     void connectionDropped();
 
+    // Bytes of an incomplete reply held back; never more than ReplyFramer::maxReplySize.
+    qsizetype bufferedReplyBytes() const { return m_framer.buffered(); }
+
 private:
     void onReply(const SmtpReply &reply);
     void sendText(const QString &text);

@@ -1,0 +1,173 @@
+#include <QTest>
+
+#include "fakes/rig.h"
+#include "fakes/scripted_smtp_server.h"
+#include "mail/mail_texts.h"
+#include "platform/qt_services.h"
+#include "platform/qt_socket.h"
+
+using namespace vostrel;
+using namespace vostrel::fake;
+using Fault = ScriptedSmtpServer::Fault;
+
+namespace {
+
+// The send pass over a real socket to a misbehaving server on loopback. The reply
+// time-outs run on a fake timer, so a silent server costs no real minutes.
+struct Pass {
+    QObject context;
+    FakeControls controls;
+    FakeMessageBoxes boxes;
+    QStringList sounds;
+    FakeBeeper beeper{sounds};
+    FakeSleeper sleeper{sounds};
+    FakeClock clock;
+    FakeNumberReader numbers;
+    FakeFiles files;
+    QtDeferrer deferrer{&context};
+    FakeProcess process;
+    Services sv{controls, boxes, beeper, sleeper, clock, numbers, files, deferrer, process,
+                NarrowCodec("UTF-8")};
+    FakeTimer replyTimer;
+    QtSocket sck1{&context};
+    Module1 module{sv, sck1, replyTimer};
+
+    explicit Pass(quint16 port, const QString &body = "hello\r\n.\r\nbye")
+    {
+        sck1.mapPort(25, port);
+        SmtpDialogue &d = module.dialogue();
+        sck1.onConnect = [&d] { d.sck1_Connect(); };
+        sck1.onDataArrival = [&d](const QByteArray &b) { d.sck1_DataArrival(b); };
+        sck1.onClose = [&d] { d.sck1_Close(); };
+        sck1.onError = [&d] { d.sck1_Error(); };
+        controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
+        controls.setText(Ctl::txtSender, "me@example.com");
+        controls.setText(Ctl::txtRcpt, "you@example.org");
+        controls.setText(Ctl::txtData, body);
+        clock.reading = {9, 5};
+    }
+    bool done() const { return controls.text(Ctl::lblStatus).endsWith("送信完了"); }
+    bool ended() const { return controls.isEnabled(Ctl::cmdSendTest); }
+};
+
+} // namespace
+
+class TstHostileServer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void faults_data();
+    void faults();
+    void resetInData();
+    void serverThatNeverReads();
+};
+
+void TstHostileServer::faults_data()
+{
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<QString>("box"); // title, or empty
+    QTest::addColumn<bool>("done");
+    QTest::addColumn<int>("timeout"); // a silent step: the time-out that must be running
+
+    const QString error = mail_texts::titleReplyError();
+    const QString socketError = mail_texts::titleSocketError();
+    QTest::newRow("well-behaved") << int(Fault::None) << -1 << QByteArray() << "" << true << 0;
+    QTest::newRow("greeting of three lines in three deliveries")
+        << int(Fault::GreetingInPieces) << -1 << QByteArray() << "" << true << 0;
+    QTest::newRow("every reply byte by byte")
+        << int(Fault::OneBytePieces) << -1 << QByteArray() << "" << true << 0;
+    QTest::newRow("1 MiB line without CR LF")
+        << int(Fault::HugeLine) << -1 << QByteArray() << error << false << 0;
+    const int timeouts[] = {5, 5, 5, 5, 2, 10};
+    for (int step = 0; step <= 5; ++step) {
+        QTest::addRow("451 at step %d", step) << int(Fault::ReplyCode) << step
+                                              << QByteArray("451 4.3.0 try later\r\n") << error
+                                              << false << 0;
+        QTest::addRow("550 at step %d", step) << int(Fault::ReplyCode) << step
+                                              << QByteArray("550 5.7.1 no\r\n") << error << false
+                                              << 0;
+        QTest::addRow("close at step %d", step) << int(Fault::Close) << step << QByteArray()
+                                                << "" << false << 0;
+        QTest::addRow("silent at step %d", step) << int(Fault::Silent) << step << QByteArray()
+                                                 << socketError << false
+                                                 << timeouts[step] * 60000;
+        QTest::addRow("invalid bytes at step %d", step)
+            << int(Fault::InvalidBytes) << step << QByteArray() << error << false << 0;
+    }
+}
+
+void TstHostileServer::faults()
+{
+    QFETCH(int, fault);
+    QFETCH(int, step);
+    QFETCH(QByteArray, code);
+    QFETCH(QString, box);
+    QFETCH(bool, done);
+    QFETCH(int, timeout);
+
+    ScriptedSmtpServer server;
+    server.setFault(Fault(fault), step, code);
+    Pass pass(server.port());
+    pass.module.SendMail(0);
+
+    if (timeout > 0) {
+        // Wait until the client waits on the silent step, then let its time run out.
+        QTRY_VERIFY_WITH_TIMEOUT(server.step == step && pass.replyTimer.interval == timeout &&
+                                     pass.controls.text(Ctl::lblStatus) != "送信開始",
+                                 10000);
+        QTest::qWait(20); // nothing else arrives meanwhile
+        QVERIFY(!pass.ended());
+        pass.replyTimer.fire();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
+    QCOMPARE(pass.done(), done);
+    QCOMPARE(pass.boxes.titles(), box.isEmpty() ? QStringList{} : QStringList{box});
+    if (Fault(fault) == Fault::InvalidBytes)
+        QVERIFY(pass.boxes.shown[0].text.contains(QChar(0xFFFD)));
+    if (Fault(fault) == Fault::HugeLine)
+        QVERIFY(pass.boxes.shown[0].text.size() < 2000);
+    QCOMPARE(pass.module.dialogue().bufferedReplyBytes(), 0);
+    // "送信完了" only after the server took the message.
+    QCOMPARE(server.messagesAccepted, done ? 1 : 0);
+
+    // The next pass, against a server that now behaves, goes through.
+    server.setFault(Fault::None);
+    pass.boxes.shown.clear();
+    pass.module.SendMail(0);
+    QTRY_VERIFY_WITH_TIMEOUT(pass.done(), 10000);
+    QVERIFY(pass.boxes.shown.isEmpty());
+    QCOMPARE(server.connections, 2);
+}
+
+void TstHostileServer::resetInData()
+{
+    ScriptedSmtpServer server;
+    server.setFault(Fault::ResetInData);
+    Pass pass(server.port(), QString(20000, u'x'));
+    pass.module.SendMail(0);
+    QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
+    QVERIFY(!pass.done());
+    // A reset is the server hanging up (or a network error): never a success.
+    QVERIFY(pass.boxes.titles().isEmpty() ||
+            pass.boxes.titles() == QStringList{mail_texts::titleSocketError()});
+    QCOMPARE(server.messagesAccepted, 0);
+}
+
+void TstHostileServer::serverThatNeverReads()
+{
+    ScriptedSmtpServer server;
+    server.setFault(Fault::NeverReads);
+    // A body larger than the socket buffers: the client cannot hand it all over.
+    Pass pass(server.port(), QString(8 * 1024 * 1024, u'y'));
+    pass.module.SendMail(0);
+    QTRY_COMPARE_WITH_TIMEOUT(pass.replyTimer.interval, 10 * 60000, 10000);
+    QTest::qWait(50);
+    QVERIFY(!pass.done());
+    pass.replyTimer.fire();
+    QVERIFY(pass.ended());
+    QCOMPARE(pass.boxes.titles(), QStringList{mail_texts::titleSocketError()});
+}
+
+QTEST_GUILESS_MAIN(TstHostileServer)
+#include "tst_hostile_server.moc"
