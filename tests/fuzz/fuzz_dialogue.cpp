@@ -1,0 +1,60 @@
+// The SMTP dialogue fed whatever a server may send, in arbitrary pieces.
+// Input: pairs of (control byte, data). The control byte's low nibble is the piece length
+// (0-15); 0xF0 closes, 0xE0 is a socket error, 0xD0 a time-out.
+// Invariants: no crash; the client's writes are always a prefix of HELO, MAIL FROM,
+// RCPT TO, DATA, the message, optionally followed by one QUIT and then nothing; the pass
+// completes only after the whole message went out; the reply buffer stays bounded.
+#include <cstdlib>
+
+#include "fakes/rig.h"
+#include "mail/smtp_wire.h"
+
+using namespace vostrel;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fake::Rig rig;
+    rig.setFields("mx", "me@example.com", "you@example.org");
+    rig.controls.setText(Ctl::txtData, "a\r\n.\r\nb");
+    const QByteArray dialogue =
+        (wire::heloLine("me@example.com") + wire::mailFromLine("me@example.com") +
+         wire::rcptToLine("you@example.org") + wire::dataLine() +
+         wire::messageText(QString(), "a\r\n.\r\nb"))
+            .toUtf8();
+    const QByteArray quit = wire::quitLine().toUtf8();
+
+    rig.module.SendMail(0);
+    rig.sck1.serverConnects();
+    size_t i = 0;
+    while (i < size) {
+        const uint8_t control = data[i++];
+        if ((control & 0xF0) == 0xF0) {
+            rig.sck1.serverCloses();
+        } else if ((control & 0xF0) == 0xE0) {
+            rig.sck1.fails();
+        } else if ((control & 0xF0) == 0xD0) {
+            rig.replyTimer.fire();
+        } else {
+            const size_t n = std::min<size_t>(control & 0x0F, size - i);
+            rig.sck1.serverSends(QByteArray(reinterpret_cast<const char *>(data + i), qsizetype(n)));
+            i += n;
+        }
+        if (rig.module.dialogue().bufferedReplyBytes() > ReplyFramer::maxReplySize)
+            std::abort();
+    }
+
+    const QByteArray &w = rig.sck1.written;
+    bool ok = false;
+    if (dialogue.startsWith(w)) {
+        ok = true; // a prefix: still under way
+    } else if (w.endsWith(quit)) {
+        const QByteArray before = w.left(w.size() - quit.size());
+        ok = dialogue.startsWith(before);
+    }
+    if (!ok)
+        std::abort();
+    const bool completed = rig.controls.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了"));
+    if (completed && w != dialogue + quit)
+        std::abort();
+    return 0;
+}
