@@ -1,0 +1,176 @@
+// Benchmarks: message assembly, reply framing, a whole pass over loopback against a bare
+// ping-pong of seven round trips, and the settings load of a large body.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "fakes/rig.h"
+#include "fakes/scripted_smtp_server.h"
+#include "mail/reply_framer.h"
+#include "mail/smtp_wire.h"
+#include "platform/qt_services.h"
+#include "platform/qt_socket.h"
+#include "settings/settings_file.h"
+
+using namespace vostrel;
+
+namespace {
+
+QString makeBody(qsizetype bytes, bool japanese)
+{
+    // Lines of about 60 characters, some of them starting with a dot.
+    const QString ascii = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789");
+    const QString kana = QStringLiteral("いろはにほへと　ちりぬるを　わかよたれそ　つねならむ");
+    QString body;
+    body.reserve(bytes + 128);
+    int n = 0;
+    while (body.size() * (japanese ? 3 : 1) < bytes) {
+        if (n++ % 7 == 0)
+            body += u'.';
+        body += japanese ? kana : ascii;
+        body += QStringLiteral("\r\n");
+    }
+    return body;
+}
+
+// Args: body size in bytes; 0 ASCII in UTF-8, 1 Japanese in UTF-8, 2 Japanese in CP932.
+void BM_MessageAssembly(benchmark::State &state)
+{
+    const bool japanese = state.range(1) != 0;
+    const NarrowCodec codec(state.range(1) == 2 ? "CP932" : "UTF-8");
+    const QString body = makeBody(state.range(0), japanese);
+    qsizetype out = 0;
+    for (auto _ : state) {
+        const QByteArray wire = codec.encode(wire::messageText(QStringLiteral("件名"), body));
+        out = wire.size();
+        benchmark::DoNotOptimize(wire.constData());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * out);
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MessageAssembly)
+    ->ArgsProduct({{1 << 10, 1 << 20, 32 << 20}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+
+// A reply of `range` bytes in 1-byte pieces.
+void BM_ReplyFramingOneBytePieces(benchmark::State &state)
+{
+    QByteArray reply;
+    while (reply.size() < state.range(0) - 64)
+        reply += "250-" + QByteArray(56, 'a') + "\r\n";
+    reply += "250 end\r\n";
+    for (auto _ : state) {
+        ReplyFramer framer;
+        int replies = 0;
+        for (char c : reply) {
+            framer.feed(QByteArrayView(&c, 1));
+            if (framer.take())
+                ++replies;
+        }
+        benchmark::DoNotOptimize(replies);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * reply.size());
+    state.SetComplexityN(reply.size());
+}
+BENCHMARK(BM_ReplyFramingOneBytePieces)
+    ->RangeMultiplier(2)
+    ->Range(4 << 10, 64 << 10)
+    ->Complexity(benchmark::oN);
+
+// A whole pass (seven replies: greeting, HELO, MAIL, RCPT, DATA, the message, and the
+// QUIT's) against an in-process server that answers at once.
+void BM_LoopbackPass(benchmark::State &state)
+{
+    fake::ScriptedSmtpServer server;
+    QObject context;
+    fake::Rig rig;
+    QtDeferrer deferrer(&context);
+    QtTimer replyTimer(&context);
+    QtSocket sck1(&context);
+    sck1.mapPort(25, server.port());
+    Services sv = rig.services;
+    Module1 module(sv, sck1, replyTimer);
+    SmtpDialogue &d = module.dialogue();
+    sck1.onConnect = [&d] { d.sck1_Connect(); };
+    sck1.onDataArrival = [&d](const QByteArray &b) { d.sck1_DataArrival(b); };
+    sck1.onClose = [&d] { d.sck1_Close(); };
+    sck1.onError = [&d] { d.sck1_Error(); };
+    rig.setFields("127.0.0.1", "me@example.com", "you@example.org");
+    rig.controls.setText(Ctl::txtData, "hello");
+    for (auto _ : state) {
+        rig.controls.setText(Ctl::lblStatus, QString());
+        module.SendMail(0);
+        while (!rig.controls.isEnabled(Ctl::cmdSendTest))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (!rig.controls.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了"))) {
+            state.SkipWithError("pass failed");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_LoopbackPass)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor for the pass: connect, then seven bare round trips of a short line.
+void BM_LoopbackPingPong7(benchmark::State &state)
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->write(s->readAll()); });
+            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+        }
+    });
+    for (auto _ : state) {
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
+        while (client.state() != QAbstractSocket::ConnectedState)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        for (int i = 0; i < 7; ++i) {
+            client.write("250 ok\r\n");
+            qsizetype got = 0;
+            while (got < 8) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                got += client.readAll().size();
+            }
+        }
+        client.disconnectFromHost();
+    }
+}
+BENCHMARK(BM_LoopbackPingPong7)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The settings load of a 32 MiB body from a real file, fields filled.
+void BM_SettingsLoad32MiB(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    {
+        SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, makeBody(32 << 20, true)};
+        QtFiles files(dir.path());
+        files.writeAll(dir.filePath("vostrel.ini"), formatSettingsFile(v, NarrowCodec("UTF-8")));
+    }
+    QtFiles files(dir.path());
+    fake::Rig rig(&files);
+    for (auto _ : state) {
+        rig.store.load();
+        benchmark::DoNotOptimize(rig.controls.text(Ctl::txtData).size());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * (32 << 20));
+}
+BENCHMARK(BM_SettingsLoad32MiB)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
