@@ -5,8 +5,7 @@
 namespace vostrel {
 
 // Whether Qt can open a window here: a display, or a platform chosen explicitly.
-inline bool displayAvailable()
-{
+inline bool displayAvailable() {
     auto set = [](const char *name) {
         const char *v = std::getenv(name);
         return v && *v;
@@ -14,8 +13,7 @@ inline bool displayAvailable()
     return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM");
 }
 
-inline const char *noDisplayMessage()
-{
+inline const char *noDisplayMessage() {
     return "vostrel: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set); "
            "to try it without one: xvfb-run -a build/debug/vostrel\n";
 }

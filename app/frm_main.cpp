@@ -17,13 +17,11 @@ namespace vostrel {
 namespace {
 
 // The design is in twips: 15 to a device-independent pixel.
-QRect twips(int left, int top, int width, int height)
-{
+QRect twips(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
-QFont windowFont()
-{
+QFont windowFont() {
     QFont font;
     font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
                       QStringLiteral("IPAGothic"), QStringLiteral("VL Gothic"),
@@ -33,22 +31,19 @@ QFont windowFont()
     return font;
 }
 
-template <typename W> W *place(W *w, const QRect &r)
-{
+template <typename W> W *place(W *w, const QRect &r) {
     w->setGeometry(r);
     return w;
 }
 
-QLabel *label(QWidget *parent, const QString &caption, const QRect &r)
-{
+QLabel *label(QWidget *parent, const QString &caption, const QRect &r) {
     auto *l = place(new QLabel(caption, parent), r);
     l->setFocusPolicy(Qt::NoFocus);
     l->setTextFormat(Qt::PlainText);
     return l;
 }
 
-QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption)
-{
+QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
     auto *e = place(new QLineEdit(parent), r);
     QString name = caption->text();
     name.remove(u'：').remove(u'\u3000');
@@ -61,12 +56,11 @@ QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption)
 
 FrmMain::FrmMain(const FrmMainOptions &o)
     : m_qtBoxes(this), m_files(o.programDir), m_deferrer(this), m_timeSend(this),
-      m_replyTimer(this), m_sck1(this)
-{
+      m_replyTimer(this), m_sck1(this) {
     m_services.reset(new Services{
         m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
-        o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, m_numbers,
-        m_files, m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system()});
+        o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, m_numbers, m_files,
+        m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system()});
     if (o.smtpPortMap != 0)
         m_sck1.mapPort(25, o.smtpPortMap);
     m_module = std::make_unique<Module1>(*m_services, m_sck1, m_replyTimer);
@@ -81,31 +75,47 @@ FrmMain::FrmMain(const FrmMainOptions &o)
     txtSmtpHost->setFocus(Qt::OtherFocusReason);
 }
 
-FrmMain::~FrmMain() = default;
+FrmMain::~FrmMain() {
+    // QWidget's own destructor still moves the focus around; by then this part is gone.
+    m_unloaded = true;
+    disconnect(m_focusChanged);
+}
 
-QWidget *FrmMain::control(Ctl c) const
-{
+QWidget *FrmMain::control(Ctl c) const {
     switch (c) {
-    case Ctl::txtSmtpHost: return txtSmtpHost;
-    case Ctl::txtSendSpan: return txtSendSpan;
-    case Ctl::txtSender: return txtSender;
-    case Ctl::txtRcpt: return txtRcpt;
-    case Ctl::txtRcpt2: return txtRcpt2;
-    case Ctl::txtSubject: return txtSubject;
-    case Ctl::chkSubject: return chkSubject;
-    case Ctl::txtData: return txtData;
-    case Ctl::cmdSendTest: return cmdSendTest;
-    case Ctl::cmdClose: return cmdClose;
-    case Ctl::cmdStart: return cmdStart;
-    case Ctl::cmdStop: return cmdStop;
-    case Ctl::cmdVer: return cmdVer;
-    case Ctl::lblStatus: return lblStatus;
+    case Ctl::txtSmtpHost:
+        return txtSmtpHost;
+    case Ctl::txtSendSpan:
+        return txtSendSpan;
+    case Ctl::txtSender:
+        return txtSender;
+    case Ctl::txtRcpt:
+        return txtRcpt;
+    case Ctl::txtRcpt2:
+        return txtRcpt2;
+    case Ctl::txtSubject:
+        return txtSubject;
+    case Ctl::chkSubject:
+        return chkSubject;
+    case Ctl::txtData:
+        return txtData;
+    case Ctl::cmdSendTest:
+        return cmdSendTest;
+    case Ctl::cmdClose:
+        return cmdClose;
+    case Ctl::cmdStart:
+        return cmdStart;
+    case Ctl::cmdStop:
+        return cmdStop;
+    case Ctl::cmdVer:
+        return cmdVer;
+    case Ctl::lblStatus:
+        return lblStatus;
     }
     return nullptr;
 }
 
-void FrmMain::buildControls()
-{
+void FrmMain::buildControls() {
     setWindowTitle(QStringLiteral("Vostrel"));
     setWindowIcon(QIcon(QStringLiteral(":/vostrel/vostrel.png")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -142,20 +152,22 @@ void FrmMain::buildControls()
     txtData->setAccessibleName(QStringLiteral("本文"));
     Label6->setBuddy(txtData);
 
-    cmdStart = place(new QPushButton(QStringLiteral("開始(&S)"), this), twips(360, 5640, 1755, 315));
-    cmdStop = place(new QPushButton(QStringLiteral("停止(&P)"), this), twips(2520, 5640, 1755, 315));
+    cmdStart =
+        place(new QPushButton(QStringLiteral("開始(&S)"), this), twips(360, 5640, 1755, 315));
+    cmdStop =
+        place(new QPushButton(QStringLiteral("停止(&P)"), this), twips(2520, 5640, 1755, 315));
     cmdSendTest =
         place(new QPushButton(QStringLiteral("送信テスト(&T)"), this), twips(360, 6060, 1755, 315));
-    cmdClose = place(new QPushButton(QStringLiteral("閉じる(&C)"), this), twips(2520, 6060, 1755, 315));
+    cmdClose =
+        place(new QPushButton(QStringLiteral("閉じる(&C)"), this), twips(2520, 6060, 1755, 315));
     Frame1 = place(new QGroupBox(QStringLiteral("状態"), this), twips(240, 6540, 4155, 675));
     lblStatus = label(Frame1, QString(), twips(300, 300, 3795, 255));
 
     frameConf->setFocusPolicy(Qt::NoFocus);
     Frame1->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> focusOrder = {txtSmtpHost, txtSendSpan, txtSender, txtRcpt,
-                                         txtRcpt2,    txtSubject,  chkSubject, txtData,
-                                         cmdSendTest, cmdClose,    cmdStart,  cmdStop,
-                                         cmdVer};
+    const QList<QWidget *> focusOrder = {txtSmtpHost, txtSendSpan, txtSender, txtRcpt,     txtRcpt2,
+                                         txtSubject,  chkSubject,  txtData,   cmdSendTest, cmdClose,
+                                         cmdStart,    cmdStop,     cmdVer};
     for (QWidget *w : focusOrder)
         w->setFocusPolicy(w == chkSubject ? Qt::StrongFocus : w->focusPolicy());
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
@@ -173,18 +185,16 @@ void FrmMain::buildControls()
         {Label7, "Label7"},       {Label8, "Label8"}};
     for (const auto &[w, name] : passive)
         w->setObjectName(QString::fromLatin1(name));
-    for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender, Ctl::txtRcpt,
-                  Ctl::txtRcpt2, Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData,
-                  Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdStart, Ctl::cmdStop, Ctl::cmdVer,
-                  Ctl::lblStatus}) {
+    for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender, Ctl::txtRcpt, Ctl::txtRcpt2,
+                  Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData, Ctl::cmdSendTest, Ctl::cmdClose,
+                  Ctl::cmdStart, Ctl::cmdStop, Ctl::cmdVer, Ctl::lblStatus}) {
         QWidget *w = control(c);
         w->setObjectName(QString::fromLatin1(ctlName(c)));
         m_controls.add(c, w);
     }
 }
 
-void FrmMain::wireEvents()
-{
+void FrmMain::wireEvents() {
     // Each event goes to its handler, and nothing else happens here. After unload no
     // event reaches the logic.
     auto on = [this](auto handler) {
@@ -203,11 +213,12 @@ void FrmMain::wireEvents()
 
     // LostFocus: the focus went from the field to another control of this window. The
     // window losing activation, or a message box taking the focus, is not one.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-        if (!m_unloaded && old == txtSendSpan && now && now != txtSendSpan &&
-            now->window() == this)
-            m_schedule->txtSendSpan_LostFocus();
-    });
+    m_focusChanged =
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            if (!m_unloaded && old == txtSendSpan && now && now != txtSendSpan &&
+                now->window() == this)
+                m_schedule->txtSendSpan_LostFocus();
+        });
 
     SmtpDialogue &d = m_module->dialogue();
     m_sck1.onConnect = [this, &d] {
@@ -228,28 +239,24 @@ void FrmMain::wireEvents()
     };
 }
 
-void FrmMain::cmdClose_Click()
-{
+void FrmMain::cmdClose_Click() {
     const MsgAnswer answer = m_services->boxes.show(QStringLiteral("プログラムを終了しますか？"),
                                                     QStringLiteral("終了確認"), MsgButtons::YesNo);
     if (answer == MsgAnswer::Yes)
         close();
 }
 
-void FrmMain::cmdVer_Click()
-{
+void FrmMain::cmdVer_Click() {
     m_services->boxes.show(QStringLiteral("Vostrel Version " VOSTREL_VERSION),
                            QStringLiteral("バージョン情報"), MsgButtons::Ok);
 }
 
-void FrmMain::closeEvent(QCloseEvent *event)
-{
+void FrmMain::closeEvent(QCloseEvent *event) {
     unload();
     event->accept();
 }
 
-void FrmMain::unload()
-{
+void FrmMain::unload() {
     if (m_unloaded)
         return;
     // From here on no event reaches the logic; a session under way is dropped.

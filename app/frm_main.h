@@ -69,6 +69,7 @@ private:
     std::unique_ptr<SendSchedule> m_schedule;
     std::unique_ptr<SettingsStore> m_store;
     bool m_unloaded = false;
+    QMetaObject::Connection m_focusChanged;
 
     QGroupBox *frameConf = nullptr;
     QLabel *Label1 = nullptr;

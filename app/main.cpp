@@ -4,8 +4,7 @@
 #include "app/display_check.h"
 #include "app/frm_main.h"
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     if (!vostrel::displayAvailable()) {
         std::fputs(vostrel::noDisplayMessage(), stderr);
         return 1;

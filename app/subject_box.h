@@ -5,8 +5,7 @@
 namespace vostrel {
 
 // txtSubject is enabled while chkSubject is unchecked and disabled otherwise; its text stays.
-inline void applySubjectBoxRule(Controls &controls)
-{
+inline void applySubjectBoxRule(Controls &controls) {
     controls.setEnabled(Ctl::txtSubject, controls.checkState(Ctl::chkSubject) == 0);
 }
 

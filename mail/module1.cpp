@@ -7,21 +7,18 @@ namespace vostrel {
 namespace {
 
 // An address passes when it holds "@" (U+0040 only) somewhere after its first character.
-bool looksLikeAddress(const QString &address)
-{
+bool looksLikeAddress(const QString &address) {
     return address.indexOf(u'@') > 0;
 }
 
 } // namespace
 
 Module1::Module1(Services &services, Socket &sck1, Timer &replyTimer)
-    : m_sv(services), m_sck1(sck1), m_replyTimer(replyTimer), m_dialogue(*this, services, sck1)
-{
+    : m_sv(services), m_sck1(sck1), m_replyTimer(replyTimer), m_dialogue(*this, services, sck1) {
     m_replyTimer.onTimer = [this] { m_dialogue.replyTimedOut(); };
 }
 
-void Module1::setSmtpStep(SmtpStep step)
-{
+void Module1::setSmtpStep(SmtpStep step) {
     m_smtpStep = step;
     const int timeout = replyTimeoutMs(step);
     if (timeout > 0)
@@ -30,8 +27,7 @@ void Module1::setSmtpStep(SmtpStep step)
         m_replyTimer.stop();
 }
 
-void Module1::SendMail(qint16 useRcpt2)
-{
+void Module1::SendMail(qint16 useRcpt2) {
     if (m_depth > 0) {
         m_queued.push_back(useRcpt2);
         return;
@@ -46,8 +42,7 @@ void Module1::SendMail(qint16 useRcpt2)
     --m_depth;
 }
 
-void Module1::postSendMail(qint16 useRcpt2)
-{
+void Module1::postSendMail(qint16 useRcpt2) {
     const quint64 serial = m_passSerial;
     m_sv.deferrer.post([this, serial, useRcpt2] {
         if (serial == m_passSerial)
@@ -55,8 +50,7 @@ void Module1::postSendMail(qint16 useRcpt2)
     });
 }
 
-void Module1::sendMailNow(qint16 useRcpt2)
-{
+void Module1::sendMailNow(qint16 useRcpt2) {
     namespace t = mail_texts;
     Controls &c = m_sv.controls;
     ++m_passSerial;

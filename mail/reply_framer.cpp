@@ -4,14 +4,12 @@ namespace vostrel {
 
 namespace {
 
-bool isDigit(char c)
-{
+bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
 // The code a line starts with, or -1.
-int lineCode(const char *line, qsizetype length)
-{
+int lineCode(const char *line, qsizetype length) {
     if (length < 3 || !isDigit(line[0]) || !isDigit(line[1]) || !isDigit(line[2]))
         return -1;
     return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
@@ -19,20 +17,17 @@ int lineCode(const char *line, qsizetype length)
 
 } // namespace
 
-void ReplyFramer::feed(QByteArrayView bytes)
-{
+void ReplyFramer::feed(QByteArrayView bytes) {
     m_buffer.append(bytes);
 }
 
-void ReplyFramer::clear()
-{
+void ReplyFramer::clear() {
     m_buffer.clear();
     m_scanned = 0;
     m_lineStart = 0;
 }
 
-std::optional<SmtpReply> ReplyFramer::take()
-{
+std::optional<SmtpReply> ReplyFramer::take() {
     const char *data = m_buffer.constData();
     const qsizetype size = m_buffer.size();
     // Resume where the last call stopped, so feeding byte by byte stays linear.

@@ -14,12 +14,10 @@ constexpr qsizetype shownOfTooLarge = 1024;
 } // namespace
 
 SmtpDialogue::SmtpDialogue(Module1 &module, Services &services, Socket &sck1)
-    : m_mod(module), m_sv(services), m_sck1(sck1)
-{
-}
+    : m_mod(module), m_sv(services), m_sck1(sck1) {}
 
-void SmtpDialogue::connectionDropped()
-{
+void SmtpDialogue::connectionDropped() {
+    ++m_session;
     m_framer.clear();
     if (m_mod.smtpStep() != SmtpStep::Idle) {
         // The pass under way ends here; the button must not stay locked by it.
@@ -28,13 +26,11 @@ void SmtpDialogue::connectionDropped()
     }
 }
 
-void SmtpDialogue::sendText(const QString &text)
-{
+void SmtpDialogue::sendText(const QString &text) {
     m_sck1.send(m_sv.codec.encode(text));
 }
 
-void SmtpDialogue::sck1_Connect()
-{
+void SmtpDialogue::sck1_Connect() {
     if (m_mod.smtpStep() != SmtpStep::Greeting)
         return;
     m_sv.controls.setText(Ctl::lblStatus, t::statusConnected());
@@ -42,14 +38,15 @@ void SmtpDialogue::sck1_Connect()
     m_mod.setSmtpStep(SmtpStep::Greeting);
 }
 
-void SmtpDialogue::sck1_DataArrival(const QByteArray &bytes)
-{
+void SmtpDialogue::sck1_DataArrival(const QByteArray &bytes) {
     if (m_mod.smtpStep() == SmtpStep::Idle)
         return;
     m_framer.feed(bytes);
     // A server that answers ahead may put several replies into one delivery; they are
-    // taken in order for as long as the session lasts.
-    while (m_mod.smtpStep() != SmtpStep::Idle) {
+    // taken in order for as long as this session lasts (a box shown on the way may let a
+    // new pass begin).
+    const quint64 session = m_session;
+    while (m_mod.smtpStep() != SmtpStep::Idle && session == m_session) {
         const std::optional<SmtpReply> reply = m_framer.take();
         if (!reply)
             break;
@@ -57,8 +54,7 @@ void SmtpDialogue::sck1_DataArrival(const QByteArray &bytes)
     }
 }
 
-void SmtpDialogue::onReply(const SmtpReply &reply)
-{
+void SmtpDialogue::onReply(const SmtpReply &reply) {
     const SmtpStep step = m_mod.smtpStep();
     if (reply.tooLarge || !acceptsReply(step, reply.code)) {
         failWithReply(reply);
@@ -95,17 +91,16 @@ void SmtpDialogue::onReply(const SmtpReply &reply)
     }
 }
 
-void SmtpDialogue::endSession()
-{
+void SmtpDialogue::endSession() {
     m_sck1.close();
     m_sck1.setLocalPort(0);
+    ++m_session;
     m_framer.clear();
     m_mod.setSmtpStep(SmtpStep::Idle);
     m_sv.controls.setEnabled(Ctl::cmdSendTest, true);
 }
 
-void SmtpDialogue::finishPass()
-{
+void SmtpDialogue::finishPass() {
     Controls &c = m_sv.controls;
     sendText(wire::quitLine());
     endSession();
@@ -115,8 +110,7 @@ void SmtpDialogue::finishPass()
         m_mod.postSendMail(1);
 }
 
-void SmtpDialogue::failWithReply(const SmtpReply &reply)
-{
+void SmtpDialogue::failWithReply(const SmtpReply &reply) {
     sendText(wire::quitLine());
     endSession();
     QString shown = m_sv.codec.decode(reply.text);
@@ -125,8 +119,7 @@ void SmtpDialogue::failWithReply(const SmtpReply &reply)
     m_sv.boxes.show(t::replyError(shown), t::titleReplyError(), MsgButtons::Ok);
 }
 
-void SmtpDialogue::failWithSocketError()
-{
+void SmtpDialogue::failWithSocketError() {
     endSession();
     m_sv.boxes.show(t::socketError(), t::titleSocketError(), MsgButtons::Ok);
     for (int i = 0; i < 3; ++i) {
@@ -135,22 +128,19 @@ void SmtpDialogue::failWithSocketError()
     }
 }
 
-void SmtpDialogue::sck1_Close()
-{
+void SmtpDialogue::sck1_Close() {
     if (m_mod.smtpStep() == SmtpStep::Idle)
         return;
     endSession();
 }
 
-void SmtpDialogue::sck1_Error()
-{
+void SmtpDialogue::sck1_Error() {
     if (m_mod.smtpStep() == SmtpStep::Idle)
         return;
     failWithSocketError();
 }
 
-void SmtpDialogue::replyTimedOut()
-{
+void SmtpDialogue::replyTimedOut() {
     if (m_mod.smtpStep() == SmtpStep::Idle)
         return;
     failWithSocketError();

@@ -46,6 +46,7 @@ private:
     Services &m_sv;
     Socket &m_sck1;
     ReplyFramer m_framer;
+    quint64 m_session = 0; // changes whenever a connection ends
 };
 
 } // namespace vostrel

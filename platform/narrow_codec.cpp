@@ -8,8 +8,7 @@
 
 namespace vostrel {
 
-QByteArray NarrowCodec::codePageFor(const QByteArray &codeSet)
-{
+QByteArray NarrowCodec::codePageFor(const QByteArray &codeSet) {
     const QByteArray upper = codeSet.toUpper();
     if (upper.isEmpty() || upper == "ANSI_X3.4-1968" || upper == "ASCII" || upper == "US-ASCII")
         return "UTF-8";
@@ -22,8 +21,7 @@ QByteArray NarrowCodec::codePageFor(const QByteArray &codeSet)
     return codeSet;
 }
 
-NarrowCodec NarrowCodec::system()
-{
+NarrowCodec NarrowCodec::system() {
     // Qt has already called setlocale(LC_ALL, "") once a QCoreApplication exists; doing it
     // again for LC_CTYPE alone keeps this right in code that runs without one.
     std::setlocale(LC_CTYPE, "");
@@ -32,19 +30,16 @@ NarrowCodec NarrowCodec::system()
 
 NarrowCodec::NarrowCodec(QByteArray name) : m_name(std::move(name)) {}
 
-bool NarrowCodec::isCp932() const
-{
+bool NarrowCodec::isCp932() const {
     return m_name == "CP932";
 }
 
-QByteArray NarrowCodec::encode(QStringView text) const
-{
+QByteArray NarrowCodec::encode(QStringView text) const {
     QStringEncoder encoder(m_name.constData());
     return encoder.encode(text);
 }
 
-QString NarrowCodec::decode(QByteArrayView bytes, bool *ok) const
-{
+QString NarrowCodec::decode(QByteArrayView bytes, bool *ok) const {
     QStringDecoder decoder(m_name.constData());
     QString text = decoder.decode(bytes);
     if (ok)

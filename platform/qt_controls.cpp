@@ -8,20 +8,41 @@
 
 namespace vostrel {
 
-void QtControls::add(Ctl c, QWidget *w)
-{
+namespace {
+
+// CR LF and lone CR become "\n", the only line end QPlainTextEdit knows. One pass: Qt's
+// QString::replace with a shorter replacement slows down badly on large texts.
+QString toWidgetLines(const QString &text) {
+    QString out;
+    out.reserve(text.size());
+    const QChar *p = text.constData();
+    const QChar *const end = p + text.size();
+    while (p != end) {
+        if (*p == u'\r') {
+            out += u'\n';
+            if (p + 1 != end && p[1] == u'\n')
+                ++p;
+        } else {
+            out += *p;
+        }
+        ++p;
+    }
+    return out;
+}
+
+} // namespace
+
+void QtControls::add(Ctl c, QWidget *w) {
     m_widgets.insert(c, w);
 }
 
-QWidget *QtControls::widget(Ctl c) const
-{
+QWidget *QtControls::widget(Ctl c) const {
     QWidget *w = m_widgets.value(c);
     Q_ASSERT_X(w, "QtControls", ctlName(c));
     return w;
 }
 
-QString QtControls::text(Ctl c) const
-{
+QString QtControls::text(Ctl c) const {
     QWidget *w = widget(c);
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
@@ -40,16 +61,12 @@ QString QtControls::text(Ctl c) const
     return {};
 }
 
-void QtControls::setText(Ctl c, const QString &text)
-{
+void QtControls::setText(Ctl c, const QString &text) {
     QWidget *w = widget(c);
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(text);
     } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
-        QString shown = text;
-        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        shown.replace(u'\r', u'\n');
-        e->setPlainText(shown);
+        e->setPlainText(toWidgetLines(text));
         m_setText.insert(c, text);
         m_setShown.insert(c, e->toPlainText());
     } else if (auto *l = qobject_cast<QLabel *>(w)) {
@@ -59,20 +76,21 @@ void QtControls::setText(Ctl c, const QString &text)
     }
 }
 
-int QtControls::checkState(Ctl c) const
-{
+int QtControls::checkState(Ctl c) const {
     if (auto *b = qobject_cast<QCheckBox *>(widget(c))) {
         switch (b->checkState()) {
-        case Qt::Unchecked: return 0;
-        case Qt::Checked: return 1;
-        case Qt::PartiallyChecked: return 2;
+        case Qt::Unchecked:
+            return 0;
+        case Qt::Checked:
+            return 1;
+        case Qt::PartiallyChecked:
+            return 2;
         }
     }
     return 0;
 }
 
-void QtControls::setCheckState(Ctl c, int state)
-{
+void QtControls::setCheckState(Ctl c, int state) {
     // QCheckBox emits stateChanged only for a state that differs, which is the Click.
     if (auto *b = qobject_cast<QCheckBox *>(widget(c))) {
         const Qt::CheckState s = state == 1   ? Qt::Checked
@@ -82,18 +100,15 @@ void QtControls::setCheckState(Ctl c, int state)
     }
 }
 
-bool QtControls::isEnabled(Ctl c) const
-{
+bool QtControls::isEnabled(Ctl c) const {
     return widget(c)->isEnabled();
 }
 
-void QtControls::setEnabled(Ctl c, bool enabled)
-{
+void QtControls::setEnabled(Ctl c, bool enabled) {
     widget(c)->setEnabled(enabled);
 }
 
-void QtControls::setFocus(Ctl c)
-{
+void QtControls::setFocus(Ctl c) {
     widget(c)->setFocus(Qt::OtherFocusReason);
 }
 

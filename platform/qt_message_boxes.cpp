@@ -4,8 +4,7 @@
 
 namespace vostrel {
 
-MsgAnswer QtMessageBoxes::show(const QString &text, const QString &title, MsgButtons buttons)
-{
+MsgAnswer QtMessageBoxes::show(const QString &text, const QString &title, MsgButtons buttons) {
     QMessageBox box(m_parent);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(title);

@@ -10,24 +10,20 @@
 
 namespace vostrel {
 
-void QtBeeper::beep()
-{
+void QtBeeper::beep() {
     QApplication::beep();
 }
 
-void QtSleeper::sleep(int milliseconds)
-{
+void QtSleeper::sleep(int milliseconds) {
     QThread::msleep(static_cast<unsigned long>(milliseconds));
 }
 
-ClockReading QtClock::now() const
-{
+ClockReading QtClock::now() const {
     const QTime t = QTime::currentTime();
     return {t.hour(), t.minute()};
 }
 
-std::optional<double> QtNumberReader::toNumber(const QString &text) const
-{
+std::optional<double> QtNumberReader::toNumber(const QString &text) const {
     bool ok = false;
     const double value = m_locale.toDouble(text.trimmed(), &ok);
     if (!ok)
@@ -35,19 +31,16 @@ std::optional<double> QtNumberReader::toNumber(const QString &text) const
     return value;
 }
 
-QString QtFiles::programDir() const
-{
+QString QtFiles::programDir() const {
     return m_dir.isEmpty() ? QCoreApplication::applicationDirPath() : m_dir;
 }
 
-bool QtFiles::isOrdinaryFile(const QString &path) const
-{
+bool QtFiles::isOrdinaryFile(const QString &path) const {
     const QFileInfo info(path);
     return info.exists() && info.isFile();
 }
 
-std::optional<QByteArray> QtFiles::readAll(const QString &path) const
-{
+std::optional<QByteArray> QtFiles::readAll(const QString &path) const {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -57,8 +50,7 @@ std::optional<QByteArray> QtFiles::readAll(const QString &path) const
     return bytes;
 }
 
-bool QtFiles::writeAll(const QString &path, const QByteArray &bytes)
-{
+bool QtFiles::writeAll(const QString &path, const QByteArray &bytes) {
     // A new file renamed over the old one: a failed or cut-off write leaves the old intact.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -70,18 +62,15 @@ bool QtFiles::writeAll(const QString &path, const QByteArray &bytes)
     return file.commit();
 }
 
-void QtDeferrer::post(std::function<void()> call)
-{
+void QtDeferrer::post(std::function<void()> call) {
     QMetaObject::invokeMethod(m_context, std::move(call), Qt::QueuedConnection);
 }
 
-void QtProcess::endProcess()
-{
+void QtProcess::endProcess() {
     QCoreApplication::exit(0);
 }
 
-QtTimer::QtTimer(QObject *parent) : m_timer(new QTimer(parent))
-{
+QtTimer::QtTimer(QObject *parent) : m_timer(new QTimer(parent)) {
     m_timer->setTimerType(Qt::CoarseTimer);
     QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
         if (onTimer)
@@ -89,18 +78,15 @@ QtTimer::QtTimer(QObject *parent) : m_timer(new QTimer(parent))
     });
 }
 
-void QtTimer::start(int intervalMs)
-{
+void QtTimer::start(int intervalMs) {
     m_timer->start(intervalMs);
 }
 
-void QtTimer::stop()
-{
+void QtTimer::stop() {
     m_timer->stop();
 }
 
-bool QtTimer::isActive() const
-{
+bool QtTimer::isActive() const {
     return m_timer->isActive();
 }
 

@@ -12,16 +12,14 @@ constexpr int lingerMs = 10000;
 
 QtSocket::QtSocket(QObject *parent) : m_parent(parent) {}
 
-QtSocket::~QtSocket()
-{
+QtSocket::~QtSocket() {
     if (m_socket) {
         QObject::disconnect(m_socket, nullptr, nullptr, nullptr);
         m_socket->abort();
     }
 }
 
-void QtSocket::connectTo(const QString &host, quint16 port)
-{
+void QtSocket::connectTo(const QString &host, quint16 port) {
     close();
     auto *s = new QTcpSocket(m_parent);
     m_socket = s;
@@ -43,8 +41,7 @@ void QtSocket::connectTo(const QString &host, quint16 port)
     s->connectToHost(host, m_portMap.value(port, port));
 }
 
-void QtSocket::onSocketError(QAbstractSocket::SocketError error)
-{
+void QtSocket::onSocketError(QAbstractSocket::SocketError error) {
     if (!m_underWay)
         return;
     m_underWay = false;
@@ -57,8 +54,7 @@ void QtSocket::onSocketError(QAbstractSocket::SocketError error)
     }
 }
 
-void QtSocket::onDisconnected()
-{
+void QtSocket::onDisconnected() {
     if (!m_underWay)
         return;
     m_underWay = false;
@@ -66,14 +62,12 @@ void QtSocket::onDisconnected()
         onClose();
 }
 
-void QtSocket::send(const QByteArray &bytes)
-{
+void QtSocket::send(const QByteArray &bytes) {
     if (m_socket)
         m_socket->write(bytes);
 }
 
-void QtSocket::close()
-{
+void QtSocket::close() {
     m_underWay = false;
     QTcpSocket *s = m_socket;
     m_socket = nullptr;

@@ -8,25 +8,21 @@ namespace vostrel {
 
 namespace {
 
-QString intervalWarning()
-{
+QString intervalWarning() {
     return QStringLiteral("送信間隔の値が不正です。　5～65535の間の値を入力してください。");
 }
 
-constexpr Ctl inputControls[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,
-                                 Ctl::txtRcpt,     Ctl::txtRcpt2,    Ctl::txtSubject,
-                                 Ctl::chkSubject,  Ctl::txtData};
+constexpr Ctl inputControls[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,  Ctl::txtRcpt,
+                                 Ctl::txtRcpt2,    Ctl::txtSubject,  Ctl::chkSubject, Ctl::txtData};
 
 } // namespace
 
 SendSchedule::SendSchedule(Module1 &module, Services &services, Timer &timeSend)
-    : m_mod(module), m_sv(services), m_timeSend(timeSend)
-{
+    : m_mod(module), m_sv(services), m_timeSend(timeSend) {
     m_timeSend.onTimer = [this] { timeSend_Timer(); };
 }
 
-void SendSchedule::txtSendSpan_LostFocus()
-{
+void SendSchedule::txtSendSpan_LostFocus() {
     const std::optional<qint32> span =
         readInterval(m_sv.controls.text(Ctl::txtSendSpan), m_sv.numbers);
     if (span) {
@@ -40,8 +36,7 @@ void SendSchedule::txtSendSpan_LostFocus()
     m_sv.controls.setFocus(Ctl::txtSendSpan);
 }
 
-void SendSchedule::timeSend_Timer()
-{
+void SendSchedule::timeSend_Timer() {
     // A count at the smallest 32-bit value stays there: it can never reach a send anyway,
     // and lowering it further would overflow.
     if (m_mod.sendCountdown == std::numeric_limits<qint32>::min())
@@ -53,16 +48,14 @@ void SendSchedule::timeSend_Timer()
     }
 }
 
-void SendSchedule::cmdStart_Click()
-{
+void SendSchedule::cmdStart_Click() {
     m_timeSend.start(tickMs);
     m_sv.controls.setEnabled(Ctl::cmdStop, true);
     m_sv.controls.setEnabled(Ctl::cmdStart, false);
     setInputsEnabled(false);
 }
 
-void SendSchedule::cmdStop_Click()
-{
+void SendSchedule::cmdStop_Click() {
     m_timeSend.stop();
     m_sv.controls.setEnabled(Ctl::cmdStart, true);
     m_sv.controls.setEnabled(Ctl::cmdStop, false);
@@ -70,8 +63,7 @@ void SendSchedule::cmdStop_Click()
     setInputsEnabled(true);
 }
 
-void SendSchedule::setInputsEnabled(bool enabled)
-{
+void SendSchedule::setInputsEnabled(bool enabled) {
     for (Ctl c : inputControls)
         m_sv.controls.setEnabled(c, enabled);
 }

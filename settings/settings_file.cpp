@@ -6,13 +6,12 @@ namespace {
 constexpr int valueLines = 7;
 } // namespace
 
-QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec)
-{
+QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec) {
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     text.reserve(v.body.size() + 256);
-    for (const QString *line : {&v.smtpHost, &v.sendSpan, &v.sender, &v.rcpt, &v.rcpt2,
-                                &v.subject}) {
+    for (const QString *line :
+         {&v.smtpHost, &v.sendSpan, &v.sender, &v.rcpt, &v.rcpt2, &v.subject}) {
         text += *line;
         text += crlf;
     }
@@ -23,8 +22,7 @@ QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec)
     return codec.encode(text);
 }
 
-QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec)
-{
+QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec) {
     bool ok = false;
     QString text = codec.decode(bytes, &ok);
     if (ok || codec.isCp932())
@@ -33,8 +31,7 @@ QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec)
     return ok ? cp932 : text;
 }
 
-SettingsFileContent splitSettingsText(const QString &text)
-{
+SettingsFileContent splitSettingsText(const QString &text) {
     SettingsFileContent out;
     const qsizetype size = text.size();
     qsizetype pos = 0;

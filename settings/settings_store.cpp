@@ -12,17 +12,13 @@ constexpr int defaultInterval = 5;
 } // namespace
 
 SettingsStore::SettingsStore(Module1 &module, Services &services, Timer &timeSend)
-    : m_mod(module), m_sv(services), m_timeSend(timeSend)
-{
-}
+    : m_mod(module), m_sv(services), m_timeSend(timeSend) {}
 
-QString SettingsStore::path() const
-{
+QString SettingsStore::path() const {
     return m_sv.files.programDir() + QLatin1Char('/') + fileName();
 }
 
-void SettingsStore::applyDefaults()
-{
+void SettingsStore::applyDefaults() {
     Controls &c = m_sv.controls;
     c.setText(Ctl::txtSmtpHost, QStringLiteral("localhost"));
     c.setText(Ctl::txtSendSpan, QString::number(defaultInterval));
@@ -32,8 +28,7 @@ void SettingsStore::applyDefaults()
     m_mod.sendCountdown = defaultInterval;
 }
 
-void SettingsStore::load()
-{
+void SettingsStore::load() {
     applyDefaults();
 
     Controls &c = m_sv.controls;
@@ -74,8 +69,7 @@ void SettingsStore::load()
     c.setEnabled(Ctl::cmdStop, false);
 }
 
-void SettingsStore::save()
-{
+void SettingsStore::save() {
     const Controls &c = m_sv.controls;
     SettingsValues v;
     v.smtpHost = c.text(Ctl::txtSmtpHost);

@@ -8,8 +8,7 @@
 
 using namespace vostrel;
 
-int main(int argc, char *argv[])
-{
+int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
@@ -19,7 +18,8 @@ int main(int argc, char *argv[])
     for (int i = 0;; ++i) {
         const bool even = i % 2 == 0;
         rig.controls.setText(Ctl::txtSmtpHost, even ? "even.example" : "odd.example");
-        rig.controls.setText(Ctl::txtData, QString(even ? 3'000'000 : 2'000'000, even ? u'e' : u'o'));
+        rig.controls.setText(Ctl::txtData,
+                             QString(even ? 3'000'000 : 2'000'000, even ? u'e' : u'o'));
         rig.store.save();
         std::printf("saved %d\n", i);
         std::fflush(stdout);

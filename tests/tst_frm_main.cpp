@@ -32,8 +32,7 @@ struct Window {
     FakeProcess process;
     std::unique_ptr<FrmMain> w;
 
-    explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false)
-    {
+    explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false) {
         if (!ini.isEmpty()) {
             QFile f(dir.filePath("vostrel.ini"));
             if (f.open(QIODevice::WriteOnly))
@@ -50,16 +49,14 @@ struct Window {
         w = std::make_unique<FrmMain>(o);
     }
 
-    bool showActive()
-    {
+    bool showActive() {
         w->show();
         QApplication::setActiveWindow(w.get());
         return QTest::qWaitForWindowActive(w.get());
     }
     template <typename T = QWidget> T *get(Ctl c) const { return static_cast<T *>(w->control(c)); }
     QString iniPath() const { return dir.filePath("vostrel.ini"); }
-    QByteArray ini() const
-    {
+    QByteArray ini() const {
         QFile f(iniPath());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
@@ -70,8 +67,7 @@ struct Window {
 class TstFrmMain : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initialState()
-    {
+    void initialState() {
         Window win;
         QVERIFY(win.showActive());
         FrmMain &w = *win.w;
@@ -98,8 +94,7 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(win.iniPath()));
     }
 
-    void geometry_data()
-    {
+    void geometry_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("rect"); // in twips, relative to the parent
         QTest::newRow("frameConf") << "frameConf" << QRect(300, 180, 3255, 1215);
@@ -113,19 +108,17 @@ private Q_SLOTS:
         QTest::newRow("Frame1") << "Frame1" << QRect(240, 6540, 4155, 675);
         QTest::newRow("lblStatus") << "lblStatus" << QRect(300, 300, 3795, 255);
     }
-    void geometry()
-    {
+    void geometry() {
         QFETCH(QString, name);
         QFETCH(QRect, rect);
         Window win;
         QWidget *c = win.w->findChild<QWidget *>(name);
         QVERIFY(c);
-        QCOMPARE(c->geometry(), QRect(rect.x() / 15, rect.y() / 15, rect.width() / 15,
-                                      rect.height() / 15));
+        QCOMPARE(c->geometry(),
+                 QRect(rect.x() / 15, rect.y() / 15, rect.width() / 15, rect.height() / 15));
     }
 
-    void captions()
-    {
+    void captions() {
         Window win;
         auto caption = [&](const char *name) {
             QWidget *c = win.w->findChild<QWidget *>(name);
@@ -150,8 +143,7 @@ private Q_SLOTS:
         QCOMPARE(caption("cmdVer"), QString("Version"));
     }
 
-    void tabOrder()
-    {
+    void tabOrder() {
         Window win;
         QVERIFY(win.showActive());
         QStringList walked;
@@ -160,15 +152,14 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         // cmdStop is disabled at start and skipped.
-        QCOMPARE(walked, (QStringList{"txtSmtpHost", "txtSendSpan", "txtSender", "txtRcpt",
-                                      "txtRcpt2", "txtSubject", "chkSubject", "txtData",
-                                      "cmdSendTest", "cmdClose", "cmdStart", "cmdVer",
-                                      "txtSmtpHost"}));
+        QCOMPARE(walked,
+                 (QStringList{"txtSmtpHost", "txtSendSpan", "txtSender", "txtRcpt", "txtRcpt2",
+                              "txtSubject", "chkSubject", "txtData", "cmdSendTest", "cmdClose",
+                              "cmdStart", "cmdVer", "txtSmtpHost"}));
         QVERIFY(win.boxes.shown.isEmpty()); // leaving "5" shows nothing
     }
 
-    void mnemonics()
-    {
+    void mnemonics() {
         Window win;
         QVERIFY(win.showActive());
         auto *chk = win.get<QCheckBox>(Ctl::chkSubject);
@@ -197,12 +188,11 @@ private Q_SLOTS:
         QTRY_COMPARE(win.boxes.titles(), (QStringList{"終了確認", "エラー"}));
     }
 
-    void enterAndEscPressNothing()
-    {
+    void enterAndEscPressNothing() {
         Window win;
         QVERIFY(win.showActive());
-        for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSender, Ctl::txtRcpt, Ctl::txtRcpt2,
-                      Ctl::txtSubject}) {
+        for (Ctl c :
+             {Ctl::txtSmtpHost, Ctl::txtSender, Ctl::txtRcpt, Ctl::txtRcpt2, Ctl::txtSubject}) {
             win.get(c)->setFocus();
             QTest::keyClick(win.get(c), Qt::Key_Return);
             QTest::keyClick(win.get(c), Qt::Key_Enter);
@@ -217,15 +207,13 @@ private Q_SLOTS:
             QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
     }
 
-    void subjectRuleFromLoad_data()
-    {
+    void subjectRuleFromLoad_data() {
         QTest::addColumn<QByteArray>("line7");
         QTest::addColumn<bool>("checked");
         QTest::newRow("1") << QByteArray(" 1 ") << true;
         QTest::newRow("0") << QByteArray(" 0 ") << false;
     }
-    void subjectRuleFromLoad()
-    {
+    void subjectRuleFromLoad() {
         QFETCH(QByteArray, line7);
         QFETCH(bool, checked);
         Window win("mx\r\n5\r\na@b\r\nc@d\r\n\r\nkept subject\r\n" + line7 + "\r\nbody\r\n");
@@ -234,16 +222,14 @@ private Q_SLOTS:
         QCOMPARE(win.get<QLineEdit>(Ctl::txtSubject)->text(), QString("kept subject"));
     }
 
-    void startStopAndSubject()
-    {
+    void startStopAndSubject() {
         Window win;
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::chkSubject), Qt::LeftButton);
         QVERIFY(!win.get(Ctl::txtSubject)->isEnabled());
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender, Ctl::txtRcpt,
-                      Ctl::txtRcpt2, Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData,
-                      Ctl::cmdStart})
+                      Ctl::txtRcpt2, Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData, Ctl::cmdStart})
             QVERIFY2(!win.get(c)->isEnabled(), ctlName(c));
         QVERIFY(win.get(Ctl::cmdStop)->isEnabled());
         QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
@@ -253,8 +239,7 @@ private Q_SLOTS:
         QVERIFY(!win.get(Ctl::cmdStop)->isEnabled());
     }
 
-    void closeAnsweredNo()
-    {
+    void closeAnsweredNo() {
         Window win;
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
@@ -269,8 +254,7 @@ private Q_SLOTS:
         QVERIFY(win.get(Ctl::cmdStop)->isEnabled()); // the schedule keeps running
     }
 
-    void closeAnsweredYesSaves()
-    {
+    void closeAnsweredYesSaves() {
         Window win;
         QVERIFY(win.showActive());
         win.get<QLineEdit>(Ctl::txtSmtpHost)->setText("smtp.example.jp");
@@ -281,8 +265,7 @@ private Q_SLOTS:
                                        "recipient@example.com\r\n\r\n\r\n 0 \r\n\r\n"));
     }
 
-    void closeBoxSavesWithoutAsking()
-    {
+    void closeBoxSavesWithoutAsking() {
         Window win;
         QVERIFY(win.showActive());
         auto *data = win.get<QPlainTextEdit>(Ctl::txtData);
@@ -300,8 +283,7 @@ private Q_SLOTS:
         QVERIFY(win.boxes.shown.isEmpty());
     }
 
-    void bodyKeepsItsLineEnds()
-    {
+    void bodyKeepsItsLineEnds() {
         // A body with a lone LF, loaded and saved untouched, is written back the same.
         const QByteArray ini = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\na\nb\r\nc\r\n";
         Window win(ini);
@@ -309,8 +291,7 @@ private Q_SLOTS:
         QCOMPARE(win.ini(), ini);
     }
 
-    void versionBox()
-    {
+    void versionBox() {
         Window win;
         win.get<QPushButton>(Ctl::cmdVer)->click();
         QCOMPARE(win.boxes.shown.size(), 1);
@@ -318,8 +299,7 @@ private Q_SLOTS:
         QCOMPARE(win.boxes.shown[0].title, QString("バージョン情報"));
     }
 
-    void lostFocusShowsOneBoxAndReturns()
-    {
+    void lostFocusShowsOneBoxAndReturns() {
         // Real message boxes: their opening must not count as leaving the field.
         Window win({}, 0, true);
         QVERIFY(win.showActive());
@@ -331,7 +311,8 @@ private Q_SLOTS:
         QObject::connect(&closer, &QTimer::timeout, [&] {
             if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
                 ++shown;
-                QCOMPARE(box->text(), QString("送信間隔の値が不正です。　5～65535の間の値を入力してください。"));
+                QCOMPARE(box->text(),
+                         QString("送信間隔の値が不正です。　5～65535の間の値を入力してください。"));
                 QCOMPARE(box->windowTitle(), QString("Error"));
                 box->accept();
             }
@@ -365,8 +346,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSender));
     }
 
-    void sendTestThroughLoopbackServer()
-    {
+    void sendTestThroughLoopbackServer() {
         SmtpSink sink;
         QVERIFY2(sink.port() != 0, "python3 with aiosmtpd is needed");
         Window win({}, sink.port());

@@ -26,14 +26,13 @@ struct Pass {
     FakeFiles files;
     QtDeferrer deferrer{&context};
     FakeProcess process;
-    Services sv{controls, boxes, beeper, sleeper, clock, numbers, files, deferrer, process,
-                NarrowCodec("UTF-8")};
+    Services sv{controls, boxes, beeper,   sleeper, clock,
+                numbers,  files, deferrer, process, NarrowCodec("UTF-8")};
     FakeTimer replyTimer;
     QtSocket sck1{&context};
     Module1 module{sv, sck1, replyTimer};
 
-    explicit Pass(quint16 port, const QString &body = "hello\r\n.\r\nbye")
-    {
+    explicit Pass(quint16 port, const QString &body = "hello\r\n.\r\nbye") {
         sck1.mapPort(25, port);
         SmtpDialogue &d = module.dialogue();
         sck1.onConnect = [&d] { d.sck1_Connect(); };
@@ -61,8 +60,7 @@ private Q_SLOTS:
     void serverThatNeverReads();
 };
 
-void TstHostileServer::faults_data()
-{
+void TstHostileServer::faults_data() {
     QTest::addColumn<int>("fault");
     QTest::addColumn<int>("step");
     QTest::addColumn<QByteArray>("code");
@@ -81,24 +79,22 @@ void TstHostileServer::faults_data()
         << int(Fault::HugeLine) << -1 << QByteArray() << error << false << 0;
     const int timeouts[] = {5, 5, 5, 5, 2, 10};
     for (int step = 0; step <= 5; ++step) {
-        QTest::addRow("451 at step %d", step) << int(Fault::ReplyCode) << step
-                                              << QByteArray("451 4.3.0 try later\r\n") << error
-                                              << false << 0;
-        QTest::addRow("550 at step %d", step) << int(Fault::ReplyCode) << step
-                                              << QByteArray("550 5.7.1 no\r\n") << error << false
-                                              << 0;
-        QTest::addRow("close at step %d", step) << int(Fault::Close) << step << QByteArray()
-                                                << "" << false << 0;
+        QTest::addRow("451 at step %d", step)
+            << int(Fault::ReplyCode) << step << QByteArray("451 4.3.0 try later\r\n") << error
+            << false << 0;
+        QTest::addRow("550 at step %d", step)
+            << int(Fault::ReplyCode) << step << QByteArray("550 5.7.1 no\r\n") << error << false
+            << 0;
+        QTest::addRow("close at step %d", step)
+            << int(Fault::Close) << step << QByteArray() << "" << false << 0;
         QTest::addRow("silent at step %d", step) << int(Fault::Silent) << step << QByteArray()
-                                                 << socketError << false
-                                                 << timeouts[step] * 60000;
+                                                 << socketError << false << timeouts[step] * 60000;
         QTest::addRow("invalid bytes at step %d", step)
             << int(Fault::InvalidBytes) << step << QByteArray() << error << false << 0;
     }
 }
 
-void TstHostileServer::faults()
-{
+void TstHostileServer::faults() {
     QFETCH(int, fault);
     QFETCH(int, step);
     QFETCH(QByteArray, code);
@@ -140,8 +136,7 @@ void TstHostileServer::faults()
     QCOMPARE(server.connections, 2);
 }
 
-void TstHostileServer::resetInData()
-{
+void TstHostileServer::resetInData() {
     ScriptedSmtpServer server;
     server.setFault(Fault::ResetInData);
     Pass pass(server.port(), QString(20000, u'x'));
@@ -154,8 +149,7 @@ void TstHostileServer::resetInData()
     QCOMPARE(server.messagesAccepted, 0);
 }
 
-void TstHostileServer::serverThatNeverReads()
-{
+void TstHostileServer::serverThatNeverReads() {
     ScriptedSmtpServer server;
     server.setFault(Fault::NeverReads);
     // A body larger than the socket buffers: the client cannot hand it all over.

@@ -7,8 +7,7 @@ using namespace vostrel;
 class TstNarrowCodec : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void codePage_data()
-    {
+    void codePage_data() {
         QTest::addColumn<QByteArray>("codeSet");
         QTest::addColumn<QByteArray>("codePage");
         QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8");
@@ -18,15 +17,13 @@ private Q_SLOTS:
         QTest::newRow("EUC-JP stays") << QByteArray("EUC-JP") << QByteArray("EUC-JP");
         QTest::newRow("unknown") << QByteArray("NO-SUCH-SET") << QByteArray("UTF-8");
     }
-    void codePage()
-    {
+    void codePage() {
         QFETCH(QByteArray, codeSet);
         QFETCH(QByteArray, codePage);
         QCOMPARE(NarrowCodec::codePageFor(codeSet), codePage);
     }
 
-    void cp932RoundTrip()
-    {
+    void cp932RoundTrip() {
         const NarrowCodec cp932("CP932");
         // NEC and IBM extensions that plain Shift_JIS lacks.
         const QString text = QStringLiteral("送信テスト①～髙");
@@ -37,16 +34,16 @@ private Q_SLOTS:
         QVERIFY(ok);
     }
 
-    void invalidBytes()
-    {
+    void invalidBytes() {
         bool ok = true;
-        const QString text = NarrowCodec("UTF-8").decode("a\xff" "b", &ok);
+        const QString text = NarrowCodec("UTF-8").decode("a\xff"
+                                                         "b",
+                                                         &ok);
         QVERIFY(!ok);
         QCOMPARE(text, QString("a\uFFFDb"));
     }
 
-    void systemFollowsLocale()
-    {
+    void systemFollowsLocale() {
         qputenv("LC_ALL", "C");
         QCOMPARE(NarrowCodec::system().name(), QByteArray("UTF-8"));
         qputenv("LC_ALL", "C.UTF-8");

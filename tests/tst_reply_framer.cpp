@@ -5,8 +5,7 @@
 using namespace vostrel;
 
 // Feeds the stream in pieces of the given size (0: all at once) and collects the replies.
-static QList<SmtpReply> frame(const QByteArray &stream, int piece)
-{
+static QList<SmtpReply> frame(const QByteArray &stream, int piece) {
     ReplyFramer f;
     QList<SmtpReply> out;
     const int step = piece > 0 ? piece : int(stream.size());
@@ -21,8 +20,7 @@ static QList<SmtpReply> frame(const QByteArray &stream, int piece)
 class TstReplyFramer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void replies_data()
-    {
+    void replies_data() {
         QTest::addColumn<QByteArray>("stream");
         QTest::addColumn<QList<int>>("codes");
         QTest::addColumn<QByteArray>("lastText");
@@ -30,29 +28,28 @@ private Q_SLOTS:
                                   << QByteArray("220 ready\r\n");
         QTest::newRow("multi-line") << QByteArray("250-a\r\n250-b\r\n250 c\r\n") << QList<int>{250}
                                     << QByteArray("250-a\r\n250-b\r\n250 c\r\n");
-        QTest::newRow("code alone") << QByteArray("250\r\n") << QList<int>{250}
-                                    << QByteArray("250\r\n");
-        QTest::newRow("two replies") << QByteArray("220 x\r\n250 y\r\n") << QList<int>{220, 250}
-                                     << QByteArray("250 y\r\n");
-        QTest::newRow("incomplete: no CR LF") << QByteArray("220 x") << QList<int>{}
-                                              << QByteArray();
-        QTest::newRow("bare LF is no line end") << QByteArray("220 x\n") << QList<int>{}
-                                                << QByteArray();
-        QTest::newRow("continuation only") << QByteArray("250-a\r\n") << QList<int>{}
-                                           << QByteArray();
+        QTest::newRow("code alone")
+            << QByteArray("250\r\n") << QList<int>{250} << QByteArray("250\r\n");
+        QTest::newRow("two replies")
+            << QByteArray("220 x\r\n250 y\r\n") << QList<int>{220, 250} << QByteArray("250 y\r\n");
+        QTest::newRow("incomplete: no CR LF")
+            << QByteArray("220 x") << QList<int>{} << QByteArray();
+        QTest::newRow("bare LF is no line end")
+            << QByteArray("220 x\n") << QList<int>{} << QByteArray();
+        QTest::newRow("continuation only")
+            << QByteArray("250-a\r\n") << QList<int>{} << QByteArray();
         QTest::newRow("garbage") << QByteArray("hello\r\n") << QList<int>{-1}
                                  << QByteArray("hello\r\n");
         QTest::newRow("short") << QByteArray("25\r\n") << QList<int>{-1} << QByteArray("25\r\n");
-        QTest::newRow("four digits") << QByteArray("2500 x\r\n") << QList<int>{-1}
-                                     << QByteArray("2500 x\r\n");
+        QTest::newRow("four digits")
+            << QByteArray("2500 x\r\n") << QList<int>{-1} << QByteArray("2500 x\r\n");
         QTest::newRow("codes differ") << QByteArray("250-a\r\n550 b\r\n") << QList<int>{-1}
                                       << QByteArray("250-a\r\n550 b\r\n");
         QTest::newRow("empty line") << QByteArray("\r\n") << QList<int>{-1} << QByteArray("\r\n");
-        QTest::newRow("invalid bytes kept") << QByteArray("554 \xff\xfe\r\n") << QList<int>{554}
-                                            << QByteArray("554 \xff\xfe\r\n");
+        QTest::newRow("invalid bytes kept")
+            << QByteArray("554 \xff\xfe\r\n") << QList<int>{554} << QByteArray("554 \xff\xfe\r\n");
     }
-    void replies()
-    {
+    void replies() {
         QFETCH(QByteArray, stream);
         QFETCH(QList<int>, codes);
         QFETCH(QByteArray, lastText);
@@ -68,8 +65,7 @@ private Q_SLOTS:
         }
     }
 
-    void boundedBuffer()
-    {
+    void boundedBuffer() {
         ReplyFramer f;
         const QByteArray line(1024 * 1024, 'x');
         f.feed(line);
@@ -80,8 +76,7 @@ private Q_SLOTS:
         QCOMPARE(f.buffered(), 0);
     }
 
-    void bigCompleteReplyIsTooLarge()
-    {
+    void bigCompleteReplyIsTooLarge() {
         QByteArray reply;
         while (reply.size() <= ReplyFramer::maxReplySize)
             reply += "250-" + QByteArray(100, 'a') + "\r\n";
@@ -91,8 +86,7 @@ private Q_SLOTS:
         QVERIFY(got.first().tooLarge);
     }
 
-    void justUnderTheBound()
-    {
+    void justUnderTheBound() {
         QByteArray reply = "250 " + QByteArray(ReplyFramer::maxReplySize - 6, 'a') + "\r\n";
         QCOMPARE(reply.size(), ReplyFramer::maxReplySize);
         const QList<SmtpReply> got = frame(reply, 7);

@@ -8,8 +8,7 @@ using namespace vostrel::fake;
 class TstSendMail : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void checks_data()
-    {
+    void checks_data() {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("rcpt");
@@ -21,34 +20,60 @@ private Q_SLOTS:
         const QString badSender = "送信者には、メールアドレスを記入してください。";
         const QString badRcpt = "宛先には、メールアドレスを記入してください。";
         const QString badRcpt2 = "宛先２には、メールアドレスを記入してください。";
-        QTest::newRow("all fine") << "mx" << "a@b" << "c@d" << "" << QStringList{} << true;
-        QTest::newRow("all three empty: one box") << "" << "" << "" << ""
-                                                  << QStringList{required} << false;
-        QTest::newRow("host empty") << "" << "a@b" << "c@d" << "" << QStringList{required}
-                                    << false;
-        QTest::newRow("sender empty") << "mx" << "" << "c@d" << "" << QStringList{required}
-                                      << false;
-        QTest::newRow("rcpt empty") << "mx" << "a@b" << "" << "e@f" << QStringList{required}
-                                    << false;
-        QTest::newRow("blanks count as content") << " " << " " << " " << ""
-                                                 << QStringList{badSender, badRcpt} << true;
-        QTest::newRow("no at") << "mx" << "ab" << "c@d" << "" << QStringList{badSender} << true;
-        QTest::newRow("at first") << "mx" << "@b" << "c@d" << "" << QStringList{badSender}
-                                  << true;
-        QTest::newRow("at last passes") << "mx" << "a@" << "c@" << "" << QStringList{} << true;
-        QTest::newRow("full-width at") << "mx" << "a＠b" << "c＠d" << ""
-                                       << QStringList{badSender, badRcpt} << true;
-        QTest::newRow("rcpt2 checked when set") << "mx" << "a@b" << "c@d" << "e"
-                                                << QStringList{badRcpt2} << true;
-        QTest::newRow("all three warn, in order") << "mx" << "a" << "c" << "@e"
-                                                  << QStringList{badSender, badRcpt, badRcpt2}
-                                                  << true;
-        QTest::newRow("at beyond 16-bit positions")
-            << "mx" << QString(40000, u'x') + "@example.com" << "c@d" << "" << QStringList{}
-            << true;
+        QTest::newRow("all fine") << "mx"
+                                  << "a@b"
+                                  << "c@d"
+                                  << "" << QStringList{} << true;
+        QTest::newRow("all three empty: one box") << ""
+                                                  << ""
+                                                  << ""
+                                                  << "" << QStringList{required} << false;
+        QTest::newRow("host empty") << ""
+                                    << "a@b"
+                                    << "c@d"
+                                    << "" << QStringList{required} << false;
+        QTest::newRow("sender empty") << "mx"
+                                      << ""
+                                      << "c@d"
+                                      << "" << QStringList{required} << false;
+        QTest::newRow("rcpt empty") << "mx"
+                                    << "a@b"
+                                    << ""
+                                    << "e@f" << QStringList{required} << false;
+        QTest::newRow("blanks count as content") << " "
+                                                 << " "
+                                                 << " "
+                                                 << "" << QStringList{badSender, badRcpt} << true;
+        QTest::newRow("no at") << "mx"
+                               << "ab"
+                               << "c@d"
+                               << "" << QStringList{badSender} << true;
+        QTest::newRow("at first") << "mx"
+                                  << "@b"
+                                  << "c@d"
+                                  << "" << QStringList{badSender} << true;
+        QTest::newRow("at last passes") << "mx"
+                                        << "a@"
+                                        << "c@"
+                                        << "" << QStringList{} << true;
+        QTest::newRow("full-width at") << "mx"
+                                       << "a＠b"
+                                       << "c＠d"
+                                       << "" << QStringList{badSender, badRcpt} << true;
+        QTest::newRow("rcpt2 checked when set") << "mx"
+                                                << "a@b"
+                                                << "c@d"
+                                                << "e" << QStringList{badRcpt2} << true;
+        QTest::newRow("all three warn, in order")
+            << "mx"
+            << "a"
+            << "c"
+            << "@e" << QStringList{badSender, badRcpt, badRcpt2} << true;
+        QTest::newRow("at beyond 16-bit positions") << "mx" << QString(40000, u'x') + "@example.com"
+                                                    << "c@d"
+                                                    << "" << QStringList{} << true;
     }
-    void checks()
-    {
+    void checks() {
         QFETCH(QString, host);
         QFETCH(QString, sender);
         QFETCH(QString, rcpt);
@@ -79,8 +104,7 @@ private Q_SLOTS:
         }
     }
 
-    void subjectFromClock_data()
-    {
+    void subjectFromClock_data() {
         QTest::addColumn<int>("check");
         QTest::addColumn<int>("hour");
         QTest::addColumn<int>("minute");
@@ -92,8 +116,7 @@ private Q_SLOTS:
         QTest::newRow("unchecked: field text") << 0 << 9 << 5 << "typed subject";
         QTest::newRow("grey: field text") << 2 << 9 << 5 << "typed subject";
     }
-    void subjectFromClock()
-    {
+    void subjectFromClock() {
         QFETCH(int, check);
         QFETCH(int, hour);
         QFETCH(int, minute);
@@ -107,8 +130,7 @@ private Q_SLOTS:
         QCOMPARE(rig.module.subjectNow, subject);
     }
 
-    void secondRecipientPass()
-    {
+    void secondRecipientPass() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d", "e@f");
         rig.module.SendMail(1);
@@ -116,8 +138,7 @@ private Q_SLOTS:
         QCOMPARE(rig.module.secondPass, qint16(1));
     }
 
-    void failedCheckKeepsButtonState()
-    {
+    void failedCheckKeepsButtonState() {
         Rig rig;
         rig.setFields("", "a@b", "c@d");
         rig.controls.setEnabled(Ctl::cmdSendTest, true);

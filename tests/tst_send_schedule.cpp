@@ -15,8 +15,7 @@ constexpr qint32 earlier = 12; // the numbers in force before the field is left
 class TstSendSchedule : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void lostFocus_data()
-    {
+    void lostFocus_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<qint32>("inForce");
         QTest::addColumn<bool>("box");
@@ -41,8 +40,7 @@ private Q_SLOTS:
         QTest::newRow("nan") << "nan" << earlier << true;
         QTest::newRow("number and text") << "5 min" << earlier << true;
     }
-    void lostFocus()
-    {
+    void lostFocus() {
         QFETCH(QString, text);
         QFETCH(qint32, inForce);
         QFETCH(bool, box);
@@ -65,8 +63,7 @@ private Q_SLOTS:
         }
     }
 
-    void userLocale()
-    {
+    void userLocale() {
         const QtNumberReader german{QLocale(QLocale::German, QLocale::Germany)};
         QCOMPARE(readInterval(" 7,9 ", german), std::optional<qint32>(7));
         const QtNumberReader japanese{QLocale(QLocale::Japanese, QLocale::Japan)};
@@ -74,8 +71,7 @@ private Q_SLOTS:
         QCOMPARE(readInterval("x", japanese), std::nullopt);
     }
 
-    void countdown_data()
-    {
+    void countdown_data() {
         QTest::addColumn<qint32>("span");
         QTest::addColumn<int>("ticks");
         QTest::addColumn<QList<int>>("sendsAt"); // tick numbers that start a pass
@@ -85,8 +81,7 @@ private Q_SLOTS:
         QTest::newRow("zero never sends") << 0 << 50 << QList<int>{};
         QTest::newRow("negative never sends") << -1 << 50 << QList<int>{};
     }
-    void countdown()
-    {
+    void countdown() {
         QFETCH(qint32, span);
         QFETCH(int, ticks);
         QFETCH(QList<int>, sendsAt);
@@ -106,8 +101,7 @@ private Q_SLOTS:
         QCOMPARE(got, sendsAt);
     }
 
-    void timerPeriodAndFreshStart()
-    {
+    void timerPeriodAndFreshStart() {
         Rig rig;
         rig.schedule.cmdStart_Click();
         QVERIFY(rig.timeSend.active);
@@ -118,8 +112,7 @@ private Q_SLOTS:
         QCOMPARE(rig.timeSend.starts, 2); // each start is a fresh period
     }
 
-    void stopKeepsRemainingCount()
-    {
+    void stopKeepsRemainingCount() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
         rig.controls.setText(Ctl::txtSendSpan, "10");
@@ -145,8 +138,7 @@ private Q_SLOTS:
         QCOMPARE(rig.module.sendCountdown, 10);
     }
 
-    void smallestCountHolds()
-    {
+    void smallestCountHolds() {
         Rig rig;
         rig.module.sendSpan = std::numeric_limits<qint32>::min();
         rig.module.sendCountdown = std::numeric_limits<qint32>::min() + 1;
@@ -157,8 +149,7 @@ private Q_SLOTS:
         QCOMPARE(rig.sck1.connects, 0);
     }
 
-    void startAndStopLockControls()
-    {
+    void startAndStopLockControls() {
         Rig rig;
         rig.controls.setCheckState(Ctl::chkSubject, 1); // txtSubject now disabled
         QVERIFY(!rig.controls.isEnabled(Ctl::txtSubject));
@@ -182,8 +173,7 @@ private Q_SLOTS:
         QCOMPARE(rig.controls.checkState(Ctl::chkSubject), 1);
     }
 
-    void scheduledSendAbortsPassUnderWay()
-    {
+    void scheduledSendAbortsPassUnderWay() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
         rig.module.sendSpan = 5;
@@ -201,8 +191,7 @@ private Q_SLOTS:
         QVERIFY(rig.boxes.shown.isEmpty());
     }
 
-    void tickDuringIntervalBoxIsHandled()
-    {
+    void tickDuringIntervalBoxIsHandled() {
         // The interval box is modal; a tick inside it still counts and still sends.
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");

@@ -18,14 +18,12 @@ using namespace vostrel::fake;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
+QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
+void writeFile(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -37,15 +35,13 @@ struct Fields {
     QString body;
 };
 
-Fields fieldsOf(const Controls &c)
-{
-    return {c.text(Ctl::txtSmtpHost), c.text(Ctl::txtSendSpan), c.text(Ctl::txtSender),
-            c.text(Ctl::txtRcpt),     c.text(Ctl::txtRcpt2),    c.text(Ctl::txtSubject),
+Fields fieldsOf(const Controls &c) {
+    return {c.text(Ctl::txtSmtpHost),      c.text(Ctl::txtSendSpan), c.text(Ctl::txtSender),
+            c.text(Ctl::txtRcpt),          c.text(Ctl::txtRcpt2),    c.text(Ctl::txtSubject),
             c.checkState(Ctl::chkSubject), c.text(Ctl::txtData)};
 }
 
-void setFieldsOf(Controls &c, const Fields &f)
-{
+void setFieldsOf(Controls &c, const Fields &f) {
     c.setText(Ctl::txtSmtpHost, f.host);
     c.setText(Ctl::txtSendSpan, f.span);
     c.setText(Ctl::txtSender, f.sender);
@@ -56,8 +52,8 @@ void setFieldsOf(Controls &c, const Fields &f)
     c.setText(Ctl::txtData, f.body);
 }
 
-const Fields defaults = {"localhost", "5", "sender@example.com", "recipient@example.com",
-                         "", "", 0, ""};
+const Fields defaults = {"localhost", "5", "sender@example.com", "recipient@example.com", "", "",
+                         0,           ""};
 
 } // namespace
 
@@ -66,8 +62,7 @@ Q_DECLARE_METATYPE(Fields)
 class TstSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void exactBytes()
-    {
+    void exactBytes() {
         SettingsValues v{"smtp.example.jp", " 10 ", "a@b", "c@d", "", "件名", 1,
                          "line 1\r\nline 2"};
         QCOMPARE(formatSettingsFile(v, NarrowCodec("UTF-8")),
@@ -78,34 +73,29 @@ private Q_SLOTS:
                             "\x8c\x8f\x96\xbc\r\n 1 \r\nline 1\r\nline 2\r\n"));
     }
 
-    void lineSplitting_data()
-    {
+    void lineSplitting_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("body"); // "<none>" when the file does not reach it
         QTest::newRow("CR LF") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n 0 \r\nb\r\n"
                                << QStringList{"1", "2", "3", "4", "5", "6", " 0 "} << "b";
-        QTest::newRow("lone CR ends a line") << "1\r2\r3\r4\r5\r6\r7\rb\r"
-                                             << QStringList{"1", "2", "3", "4", "5", "6", "7"}
-                                             << "b";
-        QTest::newRow("lone LF stays in the text") << "1\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nb\nc\r\n"
-                                                   << QStringList{"1\n1", "2", "3", "4", "5",
-                                                                  "6", "b\nc"}
-                                                   << "<none>";
-        QTest::newRow("body keeps its lone LF and CR") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\na\nb\rc\r\n"
-                                                       << QStringList{"1", "2", "3", "4", "5", "6", "7"}
-                                                       << "a\nb\rc";
+        QTest::newRow("lone CR ends a line")
+            << "1\r2\r3\r4\r5\r6\r7\rb\r" << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "b";
+        QTest::newRow("lone LF stays in the text")
+            << "1\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nb\nc\r\n"
+            << QStringList{"1\n1", "2", "3", "4", "5", "6", "b\nc"} << "<none>";
+        QTest::newRow("body keeps its lone LF and CR")
+            << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\na\nb\rc\r\n"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "a\nb\rc";
         QTest::newRow("no final CR LF") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\nbody"
-                                        << QStringList{"1", "2", "3", "4", "5", "6", "7"}
-                                        << "body";
+                                        << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "body";
         QTest::newRow("short") << "host\r\n5" << QStringList{"host", "5"} << "<none>";
-        QTest::newRow("seven lines, no body") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n"
-                                              << QStringList{"1", "2", "3", "4", "5", "6", "7"}
-                                              << "<none>";
+        QTest::newRow("seven lines, no body")
+            << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "<none>";
         QTest::newRow("empty") << "" << QStringList{} << "<none>";
     }
-    void lineSplitting()
-    {
+    void lineSplitting() {
         QFETCH(QString, text);
         QFETCH(QStringList, lines);
         QFETCH(QString, body);
@@ -114,8 +104,7 @@ private Q_SLOTS:
         QCOMPARE(c.body.value_or("<none>"), body);
     }
 
-    void roundTrip_data()
-    {
+    void roundTrip_data() {
         QTest::addColumn<QByteArray>("codec");
         QTest::addColumn<Fields>("fields");
         QTest::newRow("two-line body")
@@ -123,24 +112,27 @@ private Q_SLOTS:
             << Fields{"mx", "10", "a@b", "c@d", "e@f", "s", 0, "first\r\nsecond"};
         QTest::newRow("body ending with CR LF")
             << QByteArray("UTF-8") << Fields{"mx", "10", "a@b", "c@d", "", "s", 0, "x\r\n"};
-        QTest::newRow("empty body") << QByteArray("UTF-8")
-                                    << Fields{"mx", "10", "a@b", "c@d", "", "", 0, ""};
+        QTest::newRow("empty body")
+            << QByteArray("UTF-8") << Fields{"mx", "10", "a@b", "c@d", "", "", 0, ""};
         QTest::newRow("interval with blanks")
             << QByteArray("UTF-8") << Fields{"mx", "  7 ", "a@b", "c@d", "", "s", 2, "b"};
         QTest::newRow("japanese, UTF-8")
             << QByteArray("UTF-8")
-            << Fields{"メール.example", "５", "送信者@例.jp", "宛先@例.jp", "宛先２@例.jp",
-                      "件名　テスト①", 1, "本文\r\n二行目～\r\n"};
-        QTest::newRow("japanese, CP932")
-            << QByteArray("CP932")
-            << Fields{"mx", "30", "送信者@例.jp", "宛先@例.jp", "", "件名　テスト①髙", 1,
-                      "本文\r\n.二行目～"};
+            << Fields{"メール.example", "５", "送信者@例.jp",        "宛先@例.jp", "宛先２@例.jp",
+                      "件名　テスト①",  1,    "本文\r\n二行目～\r\n"};
+        QTest::newRow("japanese, CP932") << QByteArray("CP932") << Fields{"mx",
+                                                                          "30",
+                                                                          "送信者@例.jp",
+                                                                          "宛先@例.jp",
+                                                                          "",
+                                                                          "件名　テスト①髙",
+                                                                          1,
+                                                                          "本文\r\n.二行目～"};
         QTest::newRow("body with blank lines and dots")
             << QByteArray("UTF-8")
             << Fields{"mx", "5", "a@b", "c@d", "", "", 0, "\r\n\r\n.\r\n\r\n"};
     }
-    void roundTrip()
-    {
+    void roundTrip() {
         QFETCH(QByteArray, codec);
         QFETCH(Fields, fields);
         QTemporaryDir dir;
@@ -169,17 +161,16 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath("vostrel.ini")), written);
     }
 
-    void bodyEndingWithCrLfEndsFileWithTwo()
-    {
+    void bodyEndingWithCrLfEndsFileWithTwo() {
         SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, "x\r\n"};
         QVERIFY(formatSettingsFile(v, NarrowCodec("UTF-8")).endsWith(" 0 \r\nx\r\n\r\n"));
     }
 
-    void olderShiftJisFileOnUtf8System()
-    {
+    void olderShiftJisFileOnUtf8System() {
         QTemporaryDir dir;
         writeFile(dir.filePath("vostrel.ini"),
-                  NarrowCodec("CP932").encode(u"mx\r\n10\r\n送信者@例.jp\r\nc@d\r\n\r\n件名①\r\n 0 \r\n本文\r\n"));
+                  NarrowCodec("CP932").encode(
+                      u"mx\r\n10\r\n送信者@例.jp\r\nc@d\r\n\r\n件名①\r\n 0 \r\n本文\r\n"));
         QtFiles files(dir.path());
         Rig rig(&files, NarrowCodec("UTF-8"));
         rig.store.load();
@@ -191,8 +182,7 @@ private Q_SLOTS:
         QVERIFY(readFile(dir.filePath("vostrel.ini")).contains("件名①"));
     }
 
-    void loads_data()
-    {
+    void loads_data() {
         QTest::addColumn<QByteArray>("file"); // "<none>": no file; "<dir>": a directory
         QTest::addColumn<Fields>("fields");
         QTest::addColumn<qint32>("span");
@@ -216,22 +206,24 @@ private Q_SLOTS:
         Fields six = {"mx", "5", "a", "b", "c", "d", 0, ""};
         for (const char *line7 : {" x ", " 3 ", " -1 ", ""}) {
             QTest::addRow("line 7 \"%s\"", line7)
-                << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n") + line7 + "\r\n" << six << 5;
+                << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n") + line7 + "\r\n"
+                << six << 5;
         }
         Fields grey = six;
         grey.check = 2;
-        QTest::newRow("line 7 2.9 rounds down") << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n2.9\r\n")
-                                                << grey << 5;
+        QTest::newRow("line 7 2.9 rounds down")
+            << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n2.9\r\n") << grey << 5;
         Fields nul = defaults;
         nul.host = QString("m") + QChar(0) + "x";
         QTest::newRow("NUL byte") << QByteArray("m\0x\r\n", 5) << nul << 5;
         Fields invalid = defaults;
         invalid.host = QString("a") + QChar(0xFFFD) + "b";
         // Not valid UTF-8, nor CP932 (0x80 0xA0 have no meaning as lead bytes there).
-        QTest::newRow("invalid bytes") << QByteArray("a\x80" "b\r\n") << invalid << 5;
+        QTest::newRow("invalid bytes") << QByteArray("a\x80"
+                                                     "b\r\n")
+                                       << invalid << 5;
     }
-    void loads()
-    {
+    void loads() {
         QFETCH(QByteArray, file);
         QFETCH(Fields, fields);
         QFETCH(qint32, span);
@@ -264,8 +256,7 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path)); // nothing is written before the window closes
     }
 
-    void unreadableFile()
-    {
+    void unreadableFile() {
         if (geteuid() == 0)
             QSKIP("root reads any file; permissions cannot make it unreadable");
         QTemporaryDir dir;
@@ -279,8 +270,7 @@ private Q_SLOTS:
         QCOMPARE(rig.module.sendSpan, 5);
     }
 
-    void hugeBody()
-    {
+    void hugeBody() {
         QTemporaryDir dir;
         QByteArray body;
         body.reserve(24 * 1024 * 1024);
@@ -294,8 +284,7 @@ private Q_SLOTS:
         QCOMPARE(rig.controls.text(Ctl::txtData).toUtf8(), body);
     }
 
-    void failedWriteKeepsOldFile()
-    {
+    void failedWriteKeepsOldFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath("vostrel.ini");
         const QByteArray old = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
@@ -324,8 +313,7 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"vostrel.ini"});
     }
 
-    void readOnlyDirectory()
-    {
+    void readOnlyDirectory() {
         QTemporaryDir dir;
         const QString path = dir.filePath("vostrel.ini");
         const QByteArray old = "old.host\r\n";

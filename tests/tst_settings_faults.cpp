@@ -18,8 +18,7 @@ using namespace vostrel::fake;
 class TstSettingsFaults : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void fullFileSystem()
-    {
+    void fullFileSystem() {
         QTemporaryDir dir;
         TmpfsMount mount(dir.path(), "64k");
         if (!mount.ok())
@@ -47,8 +46,7 @@ private Q_SLOTS:
         QVERIFY(rig.boxes.shown.isEmpty());
     }
 
-    void killedWhileSaving()
-    {
+    void killedWhileSaving() {
         QTemporaryDir dir;
         const QString path = dir.filePath("vostrel.ini");
         const NarrowCodec utf8("UTF-8");

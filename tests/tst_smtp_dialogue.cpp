@@ -14,11 +14,10 @@ const QString rcpt = QStringLiteral("you@example.org");
 const QString body = QStringLiteral("line 1\r\n.dot\r\n");
 
 const QList<QByteArray> normalReplies = {"220 mx.example ESMTP\r\n", "250 mx.example\r\n",
-                                         "250 2.1.0 Ok\r\n",        "250 2.1.5 Ok\r\n",
-                                         "354 End data with .\r\n", "250 2.0.0 queued\r\n"};
+                                         "250 2.1.0 Ok\r\n",         "250 2.1.5 Ok\r\n",
+                                         "354 End data with .\r\n",  "250 2.0.0 queued\r\n"};
 
-QList<QByteArray> normalWrites()
-{
+QList<QByteArray> normalWrites() {
     return {"HELO example.com\r\n",
             "MAIL FROM: me@example.com\r\n",
             "RCPT TO: you@example.org\r\n",
@@ -28,8 +27,8 @@ QList<QByteArray> normalWrites()
 }
 
 // Status line after the reply of each step has been accepted.
-const QStringList statusAfter = {"サーバに接続しました", "送信中", "送信中", "送信中", "送信中",
-                                 "送信中"};
+const QStringList statusAfter = {
+    "サーバに接続しました", "送信中", "送信中", "送信中", "送信中", "送信中"};
 
 const int timeoutAt[] = {5 * 60000, 5 * 60000, 5 * 60000, 5 * 60000, 2 * 60000, 10 * 60000};
 
@@ -53,8 +52,7 @@ private Q_SLOTS:
 
 // Each row is a scripted server: the deliveries it makes one after the other (each may be
 // cut into pieces), what the client must have written after each, and how it ends.
-void TstSmtpDialogue::script_data()
-{
+void TstSmtpDialogue::script_data() {
     QTest::addColumn<QList<QByteArray>>("deliveries");
     QTest::addColumn<QList<QByteArray>>("writes"); // after each delivery
     QTest::addColumn<int>("piece");                // 0: each delivery whole
@@ -66,19 +64,18 @@ void TstSmtpDialogue::script_data()
     const QList<QByteArray> writes = normalWrites();
     const QString done = mail_texts::statusDone({9, 5});
 
-    QTest::newRow("normal") << normalReplies << writes << 0 << "none" << 0 << QStringList{}
-                            << done;
-    QTest::newRow("1-byte pieces") << normalReplies << writes << 1 << "none" << 0
-                                   << QStringList{} << done;
-    QTest::newRow("3-byte pieces") << normalReplies << writes << 3 << "none" << 0
-                                   << QStringList{} << done;
+    QTest::newRow("normal") << normalReplies << writes << 0 << "none" << 0 << QStringList{} << done;
+    QTest::newRow("1-byte pieces")
+        << normalReplies << writes << 1 << "none" << 0 << QStringList{} << done;
+    QTest::newRow("3-byte pieces")
+        << normalReplies << writes << 3 << "none" << 0 << QStringList{} << done;
     {
         QList<QByteArray> d = normalReplies;
         d[0] = "220-mx.example ESMTP\r\n220-no UCE\r\n220 go ahead\r\n";
-        QTest::newRow("multi-line greeting") << d << writes << 0 << "none" << 0 << QStringList{}
-                                             << done;
-        QTest::newRow("multi-line greeting, 1-byte") << d << writes << 1 << "none" << 0
-                                                     << QStringList{} << done;
+        QTest::newRow("multi-line greeting")
+            << d << writes << 0 << "none" << 0 << QStringList{} << done;
+        QTest::newRow("multi-line greeting, 1-byte")
+            << d << writes << 1 << "none" << 0 << QStringList{} << done;
         // The greeting's lines arrive in separate deliveries: nothing goes out before the last.
         QList<QByteArray> split = normalReplies;
         split.removeFirst();
@@ -88,8 +85,8 @@ void TstSmtpDialogue::script_data()
         QList<QByteArray> w = writes;
         w.prepend("");
         w.prepend("");
-        QTest::newRow("greeting lines in three deliveries") << split << w << 0 << "none" << 0
-                                                            << QStringList{} << done;
+        QTest::newRow("greeting lines in three deliveries")
+            << split << w << 0 << "none" << 0 << QStringList{} << done;
     }
     {
         QList<QByteArray> d = normalReplies;
@@ -101,37 +98,36 @@ void TstSmtpDialogue::script_data()
         QList<QByteArray> d = {normalReplies[0] + normalReplies[1], normalReplies[2],
                                normalReplies[3] + normalReplies[4], normalReplies[5]};
         QList<QByteArray> w = {writes[0] + writes[1], writes[2], writes[3] + writes[4], writes[5]};
-        QTest::newRow("two replies in one delivery") << d << w << 0 << "none" << 0
-                                                     << QStringList{} << done;
+        QTest::newRow("two replies in one delivery")
+            << d << w << 0 << "none" << 0 << QStringList{} << done;
     }
 
     const QString error = mail_texts::titleReplyError();
     const QString socketError = mail_texts::titleSocketError();
     for (int step = 0; step < 6; ++step) {
         const QByteArray stepName = QByteArray::number(step);
-        for (const QByteArray &bad :
-             {QByteArray("421 4.3.2 Service not available\r\n"),
-              QByteArray("554 5.7.1 Rejected\r\n"), QByteArray("hello there\r\n"),
-              QByteArray("221 Bye\r\n")}) {
+        for (const QByteArray &bad : {QByteArray("421 4.3.2 Service not available\r\n"),
+                                      QByteArray("554 5.7.1 Rejected\r\n"),
+                                      QByteArray("hello there\r\n"), QByteArray("221 Bye\r\n")}) {
             QList<QByteArray> d = normalReplies.mid(0, step);
             d.append(bad);
             QList<QByteArray> w = writes.mid(0, step);
             w.append("QUIT\r\n");
-            const QString status = step == 0 ? QStringLiteral("サーバに接続しました")
-                                             : statusAfter[step - 1];
+            const QString status =
+                step == 0 ? QStringLiteral("サーバに接続しました") : statusAfter[step - 1];
             QTest::addRow("reply %s at step %d", bad.left(3).constData(), step)
                 << d << w << 0 << "none" << 0 << QStringList{error} << status;
         }
         QList<QByteArray> d = normalReplies.mid(0, step);
         QList<QByteArray> w = writes.mid(0, step);
-        const QString status = step == 0 ? QStringLiteral("サーバに接続しました")
-                                         : statusAfter[step - 1];
-        QTest::addRow("close at step %d", step) << d << w << 0 << "close" << 0 << QStringList{}
-                                                << status;
-        QTest::addRow("hang at step %d", step) << d << w << 0 << "hang" << timeoutAt[step]
-                                               << QStringList{socketError} << status;
-        QTest::addRow("socket error at step %d", step) << d << w << 0 << "error" << 0
-                                                       << QStringList{socketError} << status;
+        const QString status =
+            step == 0 ? QStringLiteral("サーバに接続しました") : statusAfter[step - 1];
+        QTest::addRow("close at step %d", step)
+            << d << w << 0 << "close" << 0 << QStringList{} << status;
+        QTest::addRow("hang at step %d", step)
+            << d << w << 0 << "hang" << timeoutAt[step] << QStringList{socketError} << status;
+        QTest::addRow("socket error at step %d", step)
+            << d << w << 0 << "error" << 0 << QStringList{socketError} << status;
         // A reply cut off before its CR LF, then silence.
         QList<QByteArray> partial = d;
         partial.append(normalReplies[step].left(5));
@@ -150,8 +146,7 @@ void TstSmtpDialogue::script_data()
     }
 }
 
-void TstSmtpDialogue::script()
-{
+void TstSmtpDialogue::script() {
     QFETCH(QList<QByteArray>, deliveries);
     QFETCH(QList<QByteArray>, writes);
     QFETCH(int, piece);
@@ -208,8 +203,8 @@ void TstSmtpDialogue::script()
     QVERIFY(!rig.replyTimer.active);
     QCOMPARE(rig.module.smtpStep(), SmtpStep::Idle);
     if (boxes == QStringList{mail_texts::titleSocketError()})
-        QCOMPARE(rig.soundLog, (QStringList{"beep", "sleep 500", "beep", "sleep 500", "beep",
-                                            "sleep 500"}));
+        QCOMPARE(rig.soundLog,
+                 (QStringList{"beep", "sleep 500", "beep", "sleep 500", "beep", "sleep 500"}));
     else
         QVERIFY(rig.soundLog.isEmpty());
 
@@ -229,8 +224,7 @@ void TstSmtpDialogue::script()
     QCOMPARE(rig.controls.text(Ctl::lblStatus), mail_texts::statusDone({9, 5}));
 }
 
-void TstSmtpDialogue::errorReplyShowsWholeReplyAndIgnoresTheRest()
-{
+void TstSmtpDialogue::errorReplyShowsWholeReplyAndIgnoresTheRest() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
     rig.module.SendMail(0);
@@ -238,17 +232,16 @@ void TstSmtpDialogue::errorReplyShowsWholeReplyAndIgnoresTheRest()
     rig.sck1.serverSends("220 hi\r\n");
     rig.sck1.serverSends("550-5.7.1 first line\r\n550 5.7.1 second line\r\n");
     QCOMPARE(rig.boxes.shown.size(), 1);
-    QCOMPARE(rig.boxes.shown[0].text,
-             QString("エラーが発生しました。\r\n550-5.7.1 first line\r\n550 5.7.1 second line\r\n"));
+    QCOMPARE(
+        rig.boxes.shown[0].text,
+        QString("エラーが発生しました。\r\n550-5.7.1 first line\r\n550 5.7.1 second line\r\n"));
     QCOMPARE(rig.boxes.shown[0].title, QString("ERROR"));
     QCOMPARE(rig.boxes.shown[0].buttons, MsgButtons::Ok);
     // QUIT was written before the socket was closed.
-    QCOMPARE(rig.sck1.log.mid(rig.sck1.log.size() - 2),
-             (QStringList{"send QUIT\r\n", "close"}));
+    QCOMPARE(rig.sck1.log.mid(rig.sck1.log.size() - 2), (QStringList{"send QUIT\r\n", "close"}));
 }
 
-void TstSmtpDialogue::socketErrorBeforeConnect()
-{
+void TstSmtpDialogue::socketErrorBeforeConnect() {
     Rig rig;
     rig.setFields("no-such-host.invalid", kSender, rcpt);
     rig.module.SendMail(0);
@@ -260,15 +253,13 @@ void TstSmtpDialogue::socketErrorBeforeConnect()
     QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
 }
 
-static void runNormalSession(Rig &rig)
-{
+static void runNormalSession(Rig &rig) {
     rig.sck1.serverConnects();
     for (const QByteArray &r : normalReplies)
         rig.sck1.serverSends(r);
 }
 
-void TstSmtpDialogue::secondRecipientAfterFirstCompletes()
-{
+void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt, "second@example.net");
     rig.controls.setCheckState(Ctl::chkSubject, 1);
@@ -297,8 +288,7 @@ void TstSmtpDialogue::secondRecipientAfterFirstCompletes()
     QVERIFY(rig.boxes.shown.isEmpty());
 }
 
-void TstSmtpDialogue::secondPassNotStartedWhenFirstFails()
-{
+void TstSmtpDialogue::secondPassNotStartedWhenFirstFails() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt, "second@example.net");
     rig.module.SendMail(0);
@@ -308,8 +298,7 @@ void TstSmtpDialogue::secondPassNotStartedWhenFirstFails()
     QCOMPARE(rig.sck1.connects, 1);
 }
 
-void TstSmtpDialogue::sendMailAbortsSessionUnderWay()
-{
+void TstSmtpDialogue::sendMailAbortsSessionUnderWay() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt, "second@example.net");
     rig.module.SendMail(0);
@@ -326,8 +315,7 @@ void TstSmtpDialogue::sendMailAbortsSessionUnderWay()
     QVERIFY(!rig.replyTimer.active);
 }
 
-void TstSmtpDialogue::tickDuringWarningBoxIsQueued()
-{
+void TstSmtpDialogue::tickDuringWarningBoxIsQueued() {
     Rig rig;
     rig.setFields("mx", "no-at-sign", rcpt);
     int nested = 0;
@@ -348,8 +336,7 @@ void TstSmtpDialogue::tickDuringWarningBoxIsQueued()
     QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
 }
 
-void TstSmtpDialogue::newPassFromBoxOfFailedPass()
-{
+void TstSmtpDialogue::newPassFromBoxOfFailedPass() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
     rig.module.SendMail(0);
@@ -370,8 +357,7 @@ void TstSmtpDialogue::newPassFromBoxOfFailedPass()
     QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
 }
 
-void TstSmtpDialogue::invalidBytesInReply()
-{
+void TstSmtpDialogue::invalidBytesInReply() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
     rig.module.SendMail(0);
@@ -381,8 +367,7 @@ void TstSmtpDialogue::invalidBytesInReply()
     QVERIFY(rig.boxes.shown[0].text.contains(QChar(0xFFFD)));
 }
 
-void TstSmtpDialogue::tooLargeReply()
-{
+void TstSmtpDialogue::tooLargeReply() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
     rig.module.SendMail(0);

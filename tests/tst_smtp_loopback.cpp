@@ -2,8 +2,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "fakes/rig.h"
@@ -21,8 +21,7 @@ class TstSmtpLoopback : public QObject {
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_sink.port() != 0, "python3 with aiosmtpd is needed"); }
 
-    void passWithSecondRecipient()
-    {
+    void passWithSecondRecipient() {
         QObject context;
         FakeControls controls;
         FakeMessageBoxes boxes;
@@ -35,8 +34,8 @@ private Q_SLOTS:
         FakeFiles files;
         QtDeferrer deferrer(&context);
         FakeProcess process;
-        Services sv{controls, boxes,    beeper,  sleeper, clock,
-                    numbers,  files,    deferrer, process, NarrowCodec("UTF-8")};
+        Services sv{controls, boxes, beeper,   sleeper, clock,
+                    numbers,  files, deferrer, process, NarrowCodec("UTF-8")};
         QtTimer replyTimer(&context);
         QtSocket sck1(&context);
         sck1.mapPort(25, m_sink.port());
@@ -55,8 +54,7 @@ private Q_SLOTS:
         controls.setText(Ctl::txtData, "こんにちは\r\n.\r\n..two\r\nend");
 
         module.SendMail(0);
-        QTRY_VERIFY_WITH_TIMEOUT(m_sink.has(2) || !boxes.shown.isEmpty(),
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink.has(2) || !boxes.shown.isEmpty(), 20000);
         QVERIFY(boxes.shown.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(controls.text(Ctl::lblStatus), QString(" 9時 05分 送信完了"),
                                   10000);
@@ -72,8 +70,7 @@ private Q_SLOTS:
         }
     }
 
-    void refusedConnection()
-    {
+    void refusedConnection() {
         // A port nobody listens on: bind one, note it, close it.
         QTcpServer probe;
         QVERIFY(probe.listen(QHostAddress::LocalHost));

@@ -21,8 +21,7 @@ using namespace vostrel;
 
 namespace {
 
-QString makeBody(qsizetype bytes, bool japanese)
-{
+QString makeBody(qsizetype bytes, bool japanese) {
     // Lines of about 60 characters, some of them starting with a dot.
     const QString ascii = QStringLiteral("The quick brown fox jumps over the lazy dog 0123456789");
     const QString kana = QStringLiteral("いろはにほへと　ちりぬるを　わかよたれそ　つねならむ");
@@ -39,8 +38,7 @@ QString makeBody(qsizetype bytes, bool japanese)
 }
 
 // Args: body size in bytes; 0 ASCII in UTF-8, 1 Japanese in UTF-8, 2 Japanese in CP932.
-void BM_MessageAssembly(benchmark::State &state)
-{
+void BM_MessageAssembly(benchmark::State &state) {
     const bool japanese = state.range(1) != 0;
     const NarrowCodec codec(state.range(1) == 2 ? "CP932" : "UTF-8");
     const QString body = makeBody(state.range(0), japanese);
@@ -59,8 +57,7 @@ BENCHMARK(BM_MessageAssembly)
     ->Complexity(benchmark::oN);
 
 // A reply of `range` bytes in 1-byte pieces.
-void BM_ReplyFramingOneBytePieces(benchmark::State &state)
-{
+void BM_ReplyFramingOneBytePieces(benchmark::State &state) {
     QByteArray reply;
     while (reply.size() < state.range(0) - 64)
         reply += "250-" + QByteArray(56, 'a') + "\r\n";
@@ -85,8 +82,7 @@ BENCHMARK(BM_ReplyFramingOneBytePieces)
 
 // A whole pass (seven replies: greeting, HELO, MAIL, RCPT, DATA, the message, and the
 // QUIT's) against an in-process server that answers at once.
-void BM_LoopbackPass(benchmark::State &state)
-{
+void BM_LoopbackPass(benchmark::State &state) {
     fake::ScriptedSmtpServer server;
     QObject context;
     fake::Rig rig;
@@ -117,8 +113,7 @@ void BM_LoopbackPass(benchmark::State &state)
 BENCHMARK(BM_LoopbackPass)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The floor for the pass: connect, then seven bare round trips of a short line.
-void BM_LoopbackPingPong7(benchmark::State &state)
-{
+void BM_LoopbackPingPong7(benchmark::State &state) {
     QTcpServer server;
     server.listen(QHostAddress::LocalHost);
     QObject::connect(&server, &QTcpServer::newConnection, [&server] {
@@ -146,8 +141,7 @@ void BM_LoopbackPingPong7(benchmark::State &state)
 BENCHMARK(BM_LoopbackPingPong7)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The settings load of a 32 MiB body from a real file, fields filled.
-void BM_SettingsLoad32MiB(benchmark::State &state)
-{
+void BM_SettingsLoad32MiB(benchmark::State &state) {
     QTemporaryDir dir;
     {
         SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, makeBody(32 << 20, true)};
@@ -166,8 +160,7 @@ BENCHMARK(BM_SettingsLoad32MiB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

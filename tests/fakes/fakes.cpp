@@ -4,8 +4,7 @@
 
 namespace vostrel::fake {
 
-std::optional<double> FakeNumberReader::toNumber(const QString &text) const
-{
+std::optional<double> FakeNumberReader::toNumber(const QString &text) const {
     bool ok = false;
     const double v = QLocale::c().toDouble(text.trimmed(), &ok);
     if (!ok)

@@ -28,8 +28,7 @@ public:
     QString text(Ctl c) const override { return m_state.value(c).text; }
     void setText(Ctl c, const QString &t) override { m_state[c].text = t; }
     int checkState(Ctl c) const override { return m_state.value(c).check; }
-    void setCheckState(Ctl c, int s) override
-    {
+    void setCheckState(Ctl c, int s) override {
         const bool differs = m_state[c].check != s;
         m_state[c].check = s;
         if (differs && onClick)
@@ -37,8 +36,7 @@ public:
     }
     bool isEnabled(Ctl c) const override { return m_state.value(c, State{}).enabled; }
     void setEnabled(Ctl c, bool e) override { m_state[c].enabled = e; }
-    void setFocus(Ctl c) override
-    {
+    void setFocus(Ctl c) override {
         focus = c;
         focusCalls.append(c);
     }
@@ -59,8 +57,7 @@ struct ShownBox {
 
 class FakeMessageBoxes final : public MessageBoxes {
 public:
-    MsgAnswer show(const QString &text, const QString &title, MsgButtons buttons) override
-    {
+    MsgAnswer show(const QString &text, const QString &title, MsgButtons buttons) override {
         shown.append({text, title, buttons});
         if (whileShown)
             whileShown(shown.size() - 1);
@@ -72,8 +69,7 @@ public:
         answers.pop_front();
         return a;
     }
-    QStringList titles() const
-    {
+    QStringList titles() const {
         QStringList t;
         for (const ShownBox &b : shown)
             t.append(b.title);
@@ -116,14 +112,12 @@ class FakeFiles final : public Files {
 public:
     QString programDir() const override { return QStringLiteral("/prog"); }
     bool isOrdinaryFile(const QString &path) const override { return files.contains(path); }
-    std::optional<QByteArray> readAll(const QString &path) const override
-    {
+    std::optional<QByteArray> readAll(const QString &path) const override {
         if (!files.contains(path))
             return std::nullopt;
         return files.value(path);
     }
-    bool writeAll(const QString &path, const QByteArray &bytes) override
-    {
+    bool writeAll(const QString &path, const QByteArray &bytes) override {
         if (!writable)
             return false;
         files.insert(path, bytes);
@@ -137,8 +131,7 @@ class FakeDeferrer final : public Deferrer {
 public:
     void post(std::function<void()> call) override { pending.push_back(std::move(call)); }
     // Runs what was posted, and what that posts, until nothing is left.
-    void runPending()
-    {
+    void runPending() {
         while (!pending.empty()) {
             auto call = std::move(pending.front());
             pending.pop_front();
@@ -157,8 +150,7 @@ public:
 // A timer that fires only when the test says so.
 class FakeTimer final : public Timer {
 public:
-    void start(int ms) override
-    {
+    void start(int ms) override {
         active = true;
         interval = ms;
         ++starts;
@@ -166,8 +158,7 @@ public:
     void stop() override { active = false; }
     bool isActive() const override { return active; }
     // One period has passed.
-    void fire()
-    {
+    void fire() {
         if (active && onTimer)
             onTimer();
     }
@@ -180,40 +171,44 @@ public:
 // Records what the client does; the test plays the server through the events.
 class FakeSocket final : public Socket {
 public:
-    void close() override
-    {
+    void close() override {
         if (connected)
             log.append(QStringLiteral("close"));
         connected = false;
     }
     void setLocalPort(quint16 p) override { localPort = p; }
-    void connectTo(const QString &h, quint16 p) override
-    {
+    void connectTo(const QString &h, quint16 p) override {
         host = h;
         port = p;
         connected = true;
         ++connects;
         log.append(QStringLiteral("connect %1:%2").arg(h).arg(p));
     }
-    void send(const QByteArray &bytes) override
-    {
+    void send(const QByteArray &bytes) override {
         written += bytes;
         log.append(QStringLiteral("send ") + QString::fromUtf8(bytes));
     }
 
     // The server's side.
-    void serverConnects() { if (onConnect) onConnect(); }
-    void serverSends(const QByteArray &bytes) { if (onDataArrival) onDataArrival(bytes); }
-    void serverCloses()
-    {
+    void serverConnects() {
+        if (onConnect)
+            onConnect();
+    }
+    void serverSends(const QByteArray &bytes) {
+        if (onDataArrival)
+            onDataArrival(bytes);
+    }
+    void serverCloses() {
         if (connected && onClose)
             onClose();
     }
-    void fails() { if (onError) onError(); }
+    void fails() {
+        if (onError)
+            onError();
+    }
 
     // What the client wrote since the last call.
-    QByteArray takeWritten()
-    {
+    QByteArray takeWritten() {
         QByteArray w = written;
         written.clear();
         return w;

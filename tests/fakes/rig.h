@@ -29,11 +29,18 @@ struct Rig {
     SettingsStore store;
 
     explicit Rig(Files *files = nullptr, NarrowCodec codec = NarrowCodec("UTF-8"))
-        : services{controls, boxes, beeper, sleeper, clock, numbers,
-                   files ? *files : fakeFiles, deferrer, process, std::move(codec)},
+        : services{controls,
+                   boxes,
+                   beeper,
+                   sleeper,
+                   clock,
+                   numbers,
+                   files ? *files : fakeFiles,
+                   deferrer,
+                   process,
+                   std::move(codec)},
           module(services, sck1, replyTimer), schedule(module, services, timeSend),
-          store(module, services, timeSend)
-    {
+          store(module, services, timeSend) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
                 applySubjectBoxRule(controls);
@@ -46,8 +53,7 @@ struct Rig {
     }
 
     void setFields(const QString &host, const QString &sender, const QString &rcpt,
-                   const QString &rcpt2 = {})
-    {
+                   const QString &rcpt2 = {}) {
         controls.setText(Ctl::txtSmtpHost, host);
         controls.setText(Ctl::txtSender, sender);
         controls.setText(Ctl::txtRcpt, rcpt);

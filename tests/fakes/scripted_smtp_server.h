@@ -29,15 +29,13 @@ public:
         NeverReads,       // answers every step at once, reads nothing, never answers "."
     };
 
-    ScriptedSmtpServer()
-    {
+    ScriptedSmtpServer() {
         m_server.listen(QHostAddress::LocalHost);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
     }
 
     quint16 port() const { return m_server.serverPort(); }
-    void setFault(Fault f, int step = 0, QByteArray code = {})
-    {
+    void setFault(Fault f, int step = 0, QByteArray code = {}) {
         m_fault = f;
         m_faultStep = step;
         m_code = std::move(code);
@@ -46,15 +44,17 @@ public:
     // What the client sent, over all connections.
     QByteArray received;
     int connections = 0;
-    int step = -1; // the step the current connection has reached
+    int step = -1;            // the step the current connection has reached
     int messagesAccepted = 0; // messages answered with 250
 
 private:
-    static QByteArray normalReply(int s)
-    {
-        static const QList<QByteArray> replies = {"220 scripted ESMTP\r\n", "250 scripted\r\n",
-                                                  "250 2.1.0 Ok\r\n",      "250 2.1.5 Ok\r\n",
-                                                  "354 go ahead\r\n",      "250 2.0.0 queued\r\n",
+    static QByteArray normalReply(int s) {
+        static const QList<QByteArray> replies = {"220 scripted ESMTP\r\n",
+                                                  "250 scripted\r\n",
+                                                  "250 2.1.0 Ok\r\n",
+                                                  "250 2.1.5 Ok\r\n",
+                                                  "354 go ahead\r\n",
+                                                  "250 2.0.0 queued\r\n",
                                                   "221 bye\r\n"};
         return replies.value(s);
     }
@@ -65,8 +65,7 @@ private:
         int step = 0;
     };
 
-    void accept()
-    {
+    void accept() {
         while (QTcpSocket *s = m_server.nextPendingConnection()) {
             ++connections;
             m_client = s;
@@ -89,8 +88,7 @@ private:
         }
     }
 
-    void onData(QTcpSocket *s)
-    {
+    void onData(QTcpSocket *s) {
         const QByteArray bytes = s->readAll();
         received += bytes;
         if (!m_conns.contains(s))
@@ -119,8 +117,7 @@ private:
         }
     }
 
-    void reply(QTcpSocket *s, int step = 0)
-    {
+    void reply(QTcpSocket *s, int step = 0) {
         if (step == m_faultStep) {
             switch (m_fault) {
             case Fault::ReplyCode:
@@ -165,15 +162,13 @@ private:
             s->disconnectFromHost();
     }
 
-    void send(QTcpSocket *s, const QByteArray &bytes)
-    {
+    void send(QTcpSocket *s, const QByteArray &bytes) {
         s->write(bytes);
         s->flush();
     }
 
     // One piece a millisecond or so, each in its own delivery.
-    void sendLater(QTcpSocket *s, QList<QByteArray> pieces)
-    {
+    void sendLater(QTcpSocket *s, QList<QByteArray> pieces) {
         QPointer<QTcpSocket> guard(s);
         auto *timer = new QTimer(this);
         timer->setInterval(2);
@@ -189,8 +184,7 @@ private:
     }
 
     // Ends the connection with RST instead of FIN.
-    void reset(QTcpSocket *s)
-    {
+    void reset(QTcpSocket *s) {
         struct linger l = {1, 0};
         ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
         s->abort();

@@ -12,8 +12,7 @@ namespace vostrel::fake {
 // Messages land in dir() as N.eml and N.env. Stopped when this goes.
 class SmtpSink {
 public:
-    SmtpSink()
-    {
+    SmtpSink() {
         m_server.setProgram(VOSTREL_SYSTEM_PYTHON);
         m_server.setArguments({VOSTREL_TEST_DIR "/smtp_sink.py", m_out.path()});
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -26,8 +25,7 @@ public:
             m_server.waitForReadyRead(100);
         m_port = quint16(m_server.readLine().trimmed().toUInt());
     }
-    ~SmtpSink()
-    {
+    ~SmtpSink() {
         m_server.closeWriteChannel();
         if (!m_server.waitForFinished(5000)) {
             m_server.kill();
@@ -39,13 +37,11 @@ public:
 
     // 0 when the server could not start.
     quint16 port() const { return m_port; }
-    QString path(int n, const char *ext) const
-    {
+    QString path(int n, const char *ext) const {
         return m_out.filePath(QString::number(n) + QLatin1Char('.') + QLatin1String(ext));
     }
     bool has(int n) const { return QFile::exists(path(n, "eml")); }
-    QByteArray read(int n, const char *ext) const
-    {
+    QByteArray read(int n, const char *ext) const {
         QFile f(path(n, ext));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }

@@ -10,12 +10,10 @@ namespace vostrel::fake {
 // that even root meets. Needs the right to mount; ok() is false where that is missing.
 class TmpfsMount {
 public:
-    TmpfsMount(const QString &dir, const QString &size) : m_dir(dir)
-    {
+    TmpfsMount(const QString &dir, const QString &size) : m_dir(dir) {
         m_ok = run({"-t", "tmpfs", "-o", "size=" + size, "tmpfs", dir});
     }
-    ~TmpfsMount()
-    {
+    ~TmpfsMount() {
         if (m_ok)
             run({"-u", m_dir}, "umount");
     }
@@ -26,8 +24,7 @@ public:
     bool makeReadOnly() { return run({"-o", "remount,ro", m_dir}); }
 
 private:
-    static bool run(const QStringList &args, const QString &program = "mount")
-    {
+    static bool run(const QStringList &args, const QString &program = "mount") {
         QProcess p;
         p.start(program, args);
         return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit &&

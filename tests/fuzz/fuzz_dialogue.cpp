@@ -11,8 +11,7 @@
 
 using namespace vostrel;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fake::Rig rig;
     rig.setFields("mx", "me@example.com", "you@example.org");
     rig.controls.setText(Ctl::txtData, "a\r\n.\r\nb");
@@ -36,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             rig.replyTimer.fire();
         } else {
             const size_t n = std::min<size_t>(control & 0x0F, size - i);
-            rig.sck1.serverSends(QByteArray(reinterpret_cast<const char *>(data + i), qsizetype(n)));
+            rig.sck1.serverSends(
+                QByteArray(reinterpret_cast<const char *>(data + i), qsizetype(n)));
             i += n;
         }
         if (rig.module.dialogue().bufferedReplyBytes() > ReplyFramer::maxReplySize)

@@ -10,8 +10,7 @@
 
 using namespace vostrel;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray in(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype cut = in.indexOf('\0');
     const QString subject = QString::fromUtf8(cut < 0 ? QByteArray() : in.left(cut));

@@ -9,14 +9,13 @@ using namespace vostrel;
 
 namespace {
 
-SettingsValues valuesOf(const SettingsFileContent &c, int check)
-{
+SettingsValues valuesOf(const SettingsFileContent &c, int check) {
     auto line = [&](qsizetype i) { return i < c.lines.size() ? c.lines[i] : QString(); };
-    return {line(0), line(1), line(2), line(3), line(4), line(5), check, c.body.value_or(QString())};
+    return {line(0), line(1), line(2), line(3),
+            line(4), line(5), check,   c.body.value_or(QString())};
 }
 
-bool same(const SettingsValues &a, const SettingsValues &b)
-{
+bool same(const SettingsValues &a, const SettingsValues &b) {
     return a.smtpHost == b.smtpHost && a.sendSpan == b.sendSpan && a.sender == b.sender &&
            a.rcpt == b.rcpt && a.rcpt2 == b.rcpt2 && a.subject == b.subject &&
            a.subjectCheck == b.subjectCheck && a.body == b.body;
@@ -24,8 +23,7 @@ bool same(const SettingsValues &a, const SettingsValues &b)
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
     const NarrowCodec codec(data[0] & 1 ? "CP932" : "UTF-8");
@@ -38,11 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // One trip through the code page may lose what it cannot hold; from then on nothing
     // may change.
     const QByteArray once = formatSettingsFile(valuesOf(first, check), codec);
-    const SettingsValues v1 =
-        valuesOf(splitSettingsText(decodeSettingsFile(once, codec)), check);
+    const SettingsValues v1 = valuesOf(splitSettingsText(decodeSettingsFile(once, codec)), check);
     const QByteArray twice = formatSettingsFile(v1, codec);
-    const SettingsValues v2 =
-        valuesOf(splitSettingsText(decodeSettingsFile(twice, codec)), check);
+    const SettingsValues v2 = valuesOf(splitSettingsText(decodeSettingsFile(twice, codec)), check);
     if (!same(v1, v2) || formatSettingsFile(v2, codec) != twice)
         std::abort();
     if (codec.name() == "UTF-8" && !bytes.contains('\r') && first.lines.size() == 1 &&
