@@ -1,10 +1,8 @@
 #include <QTest>
 
-#include "fakes/rig.h"
+#include "fakes/loopback_pass.h"
 #include "fakes/scripted_smtp_server.h"
 #include "mail/mail_texts.h"
-#include "platform/qt_services.h"
-#include "platform/qt_socket.h"
 
 using namespace vostrel;
 using namespace vostrel::fake;
@@ -12,41 +10,12 @@ using Fault = ScriptedSmtpServer::Fault;
 
 namespace {
 
-// The send pass over a real socket to a misbehaving server on loopback. The reply
-// time-outs run on a fake timer, so a silent server costs no real minutes.
-struct Pass {
-    QObject context;
-    FakeControls controls;
-    FakeMessageBoxes boxes;
-    QStringList sounds;
-    FakeBeeper beeper{sounds};
-    FakeSleeper sleeper{sounds};
-    FakeClock clock;
-    FakeNumberReader numbers;
-    FakeFiles files;
-    QtDeferrer deferrer{&context};
-    FakeProcess process;
-    Services sv{controls, boxes, beeper,   sleeper, clock,
-                numbers,  files, deferrer, process, NarrowCodec("UTF-8")};
-    FakeTimer replyTimer;
-    QtSocket sck1{&context};
-    Module1 module{sv, sck1, replyTimer};
-
-    explicit Pass(quint16 port, const QString &body = "hello\r\n.\r\nbye") {
-        sck1.mapPort(25, port);
-        SmtpDialogue &d = module.dialogue();
-        sck1.onConnect = [&d] { d.sck1_Connect(); };
-        sck1.onDataArrival = [&d](const QByteArray &b) { d.sck1_DataArrival(b); };
-        sck1.onClose = [&d] { d.sck1_Close(); };
-        sck1.onError = [&d] { d.sck1_Error(); };
-        controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
-        controls.setText(Ctl::txtSender, "me@example.com");
-        controls.setText(Ctl::txtRcpt, "you@example.org");
+struct Pass : LoopbackPass {
+    explicit Pass(quint16 port, const QString &body = "hello\r\n.\r\nbye")
+        : LoopbackPass(port) {
         controls.setText(Ctl::txtData, body);
-        clock.reading = {9, 5};
     }
-    bool done() const { return controls.text(Ctl::lblStatus).endsWith("送信完了"); }
-    bool ended() const { return controls.isEnabled(Ctl::cmdSendTest); }
+    FakeTimer &replyTimer = fakeReplyTimer;
 };
 
 } // namespace

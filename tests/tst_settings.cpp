@@ -35,6 +35,21 @@ struct Fields {
     QString body;
 };
 
+bool operator==(const Fields &a, const Fields &b)
+{
+    return a.host == b.host && a.span == b.span && a.sender == b.sender && a.rcpt == b.rcpt &&
+           a.rcpt2 == b.rcpt2 && a.subject == b.subject && a.check == b.check && a.body == b.body;
+}
+
+// How QCOMPARE shows a field set that differs.
+char *toString(const Fields &f)
+{
+    const QString body = f.body.size() > 80 ? f.body.left(80) + "…" : f.body;
+    return QTest::toString(QStringList{f.host, f.span, f.sender, f.rcpt, f.rcpt2, f.subject,
+                                       QString::number(f.check), body}
+                               .join(" | "));
+}
+
 Fields fieldsOf(const Controls &c) {
     return {c.text(Ctl::txtSmtpHost),      c.text(Ctl::txtSendSpan), c.text(Ctl::txtSender),
             c.text(Ctl::txtRcpt),          c.text(Ctl::txtRcpt2),    c.text(Ctl::txtSubject),
@@ -147,15 +162,7 @@ private Q_SLOTS:
         QVERIFY(written.endsWith("\r\n"));
         Rig rig(&files, NarrowCodec(codec));
         rig.store.load();
-        const Fields got = fieldsOf(rig.controls);
-        QCOMPARE(got.host, fields.host);
-        QCOMPARE(got.span, fields.span);
-        QCOMPARE(got.sender, fields.sender);
-        QCOMPARE(got.rcpt, fields.rcpt);
-        QCOMPARE(got.rcpt2, fields.rcpt2);
-        QCOMPARE(got.subject, fields.subject);
-        QCOMPARE(got.check, fields.check);
-        QCOMPARE(got.body, fields.body);
+        QCOMPARE(fieldsOf(rig.controls), fields);
         // Saved again unchanged, byte for byte.
         rig.store.save();
         QCOMPARE(readFile(dir.filePath("vostrel.ini")), written);
@@ -237,15 +244,7 @@ private Q_SLOTS:
         Rig rig(&files);
         rig.timeSend.active = true;
         rig.store.load();
-        const Fields got = fieldsOf(rig.controls);
-        QCOMPARE(got.host, fields.host);
-        QCOMPARE(got.span, fields.span);
-        QCOMPARE(got.sender, fields.sender);
-        QCOMPARE(got.rcpt, fields.rcpt);
-        QCOMPARE(got.rcpt2, fields.rcpt2);
-        QCOMPARE(got.subject, fields.subject);
-        QCOMPARE(got.check, fields.check);
-        QCOMPARE(got.body, fields.body);
+        QCOMPARE(fieldsOf(rig.controls), fields);
         QCOMPARE(rig.module.sendSpan, span);
         QCOMPARE(rig.module.sendCountdown, span);
         QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject), fields.check == 0);

@@ -6,10 +6,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "fakes/rig.h"
+#include "fakes/loopback_pass.h"
 #include "fakes/smtp_sink.h"
-#include "platform/qt_services.h"
-#include "platform/qt_socket.h"
 
 using namespace vostrel;
 using namespace vostrel::fake;
@@ -22,30 +20,9 @@ private Q_SLOTS:
     void initTestCase() { QVERIFY2(m_sink.port() != 0, "python3 with aiosmtpd is needed"); }
 
     void passWithSecondRecipient() {
-        QObject context;
-        FakeControls controls;
-        FakeMessageBoxes boxes;
-        QStringList sounds;
-        FakeBeeper beeper(sounds);
-        FakeSleeper sleeper(sounds);
-        FakeClock clock;
-        clock.reading = {9, 5};
-        FakeNumberReader numbers;
-        FakeFiles files;
-        QtDeferrer deferrer(&context);
-        FakeProcess process;
-        Services sv{controls, boxes, beeper,   sleeper, clock,
-                    numbers,  files, deferrer, process, NarrowCodec("UTF-8")};
-        QtTimer replyTimer(&context);
-        QtSocket sck1(&context);
-        sck1.mapPort(25, m_sink.port());
-        Module1 module(sv, sck1, replyTimer);
-        SmtpDialogue &d = module.dialogue();
-        sck1.onConnect = [&d] { d.sck1_Connect(); };
-        sck1.onDataArrival = [&d](const QByteArray &b) { d.sck1_DataArrival(b); };
-        sck1.onClose = [&d] { d.sck1_Close(); };
-        sck1.onError = [&d] { d.sck1_Error(); };
-
+        LoopbackPass pass(m_sink.port(), LoopbackPass::RealTimeouts);
+        FakeControls &controls = pass.controls;
+        FakeMessageBoxes &boxes = pass.boxes;
         controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
         controls.setText(Ctl::txtSender, "me@example.com");
         controls.setText(Ctl::txtRcpt, "first@example.org");
@@ -53,7 +30,7 @@ private Q_SLOTS:
         controls.setText(Ctl::txtSubject, "テスト");
         controls.setText(Ctl::txtData, "こんにちは\r\n.\r\n..two\r\nend");
 
-        module.SendMail(0);
+        pass.module.SendMail(0);
         QTRY_VERIFY_WITH_TIMEOUT(m_sink.has(2) || !boxes.shown.isEmpty(), 20000);
         QVERIFY(boxes.shown.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(controls.text(Ctl::lblStatus), QString(" 9時 05分 送信完了"),
@@ -77,21 +54,10 @@ private Q_SLOTS:
         const quint16 dead = probe.serverPort();
         probe.close();
 
-        QObject context;
-        Rig rig;
-        QtTimer replyTimer(&context);
-        QtSocket sck1(&context);
-        sck1.mapPort(25, dead);
-        QtDeferrer deferrer(&context);
-        Services sv = rig.services;
-        Module1 module(sv, sck1, replyTimer);
-        SmtpDialogue &d = module.dialogue();
-        sck1.onError = [&d] { d.sck1_Error(); };
-        sck1.onClose = [&d] { d.sck1_Close(); };
-        rig.setFields("127.0.0.1", "me@example.com", "you@example.org");
-        module.SendMail(0);
-        QTRY_COMPARE_WITH_TIMEOUT(rig.boxes.titles(), QStringList{"エラー大発生！！！"}, 10000);
-        QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
+        LoopbackPass pass(dead, LoopbackPass::RealTimeouts);
+        pass.module.SendMail(0);
+        QTRY_COMPARE_WITH_TIMEOUT(pass.boxes.titles(), QStringList{"エラー大発生！！！"}, 10000);
+        QVERIFY(pass.controls.isEnabled(Ctl::cmdSendTest));
     }
 
 private:

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "fakes/loopback_pass.h"
 #include "fakes/rig.h"
 #include "fakes/scripted_smtp_server.h"
 #include "mail/reply_framer.h"
@@ -84,27 +85,15 @@ BENCHMARK(BM_ReplyFramingOneBytePieces)
 // QUIT's) against an in-process server that answers at once.
 void BM_LoopbackPass(benchmark::State &state) {
     fake::ScriptedSmtpServer server;
-    QObject context;
-    fake::Rig rig;
-    QtDeferrer deferrer(&context);
-    QtTimer replyTimer(&context);
-    QtSocket sck1(&context);
-    sck1.mapPort(25, server.port());
-    Services sv = rig.services;
-    Module1 module(sv, sck1, replyTimer);
-    SmtpDialogue &d = module.dialogue();
-    sck1.onConnect = [&d] { d.sck1_Connect(); };
-    sck1.onDataArrival = [&d](const QByteArray &b) { d.sck1_DataArrival(b); };
-    sck1.onClose = [&d] { d.sck1_Close(); };
-    sck1.onError = [&d] { d.sck1_Error(); };
-    rig.setFields("127.0.0.1", "me@example.com", "you@example.org");
-    rig.controls.setText(Ctl::txtData, "hello");
+    fake::LoopbackPass pass(server.port(), fake::LoopbackPass::RealTimeouts);
+    fake::FakeControls &controls = pass.controls;
+    controls.setText(Ctl::txtData, "hello");
     for (auto _ : state) {
-        rig.controls.setText(Ctl::lblStatus, QString());
-        module.SendMail(0);
-        while (!rig.controls.isEnabled(Ctl::cmdSendTest))
+        controls.setText(Ctl::lblStatus, QString());
+        pass.module.SendMail(0);
+        while (!pass.ended())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (!rig.controls.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了"))) {
+        if (!pass.done()) {
             state.SkipWithError("pass failed");
             break;
         }

@@ -2,6 +2,7 @@
 
 #include "app/subject_box.h"
 #include "fakes/fakes.h"
+#include "fakes/wire_socket.h"
 #include "mail/module1.h"
 #include "schedule/send_schedule.h"
 #include "settings/settings_store.h"
@@ -45,11 +46,7 @@ struct Rig {
             if (c == Ctl::chkSubject)
                 applySubjectBoxRule(controls);
         };
-        SmtpDialogue &d = module.dialogue();
-        sck1.onConnect = [&d] { d.sck1_Connect(); };
-        sck1.onDataArrival = [&d](const QByteArray &b) { d.sck1_DataArrival(b); };
-        sck1.onClose = [&d] { d.sck1_Close(); };
-        sck1.onError = [&d] { d.sck1_Error(); };
+        wireSocketEvents(sck1, module.dialogue());
     }
 
     void setFields(const QString &host, const QString &sender, const QString &rcpt,

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+
+#include "fakes/fakes.h"
+#include "fakes/wire_socket.h"
+#include "mail/module1.h"
+#include "platform/qt_services.h"
+#include "platform/qt_socket.h"
+
+namespace vostrel::fake {
+
+// The send pass over a real QTcpSocket and Qt's event loop, its port 25 mapped to a test
+// server on loopback. The reply time-outs run on a fake timer (no real minutes for a silent
+// server) unless realTimeouts is set.
+struct LoopbackPass {
+    enum Timeouts { FakeTimeouts, RealTimeouts };
+
+    QObject context;
+    FakeControls controls;
+    FakeMessageBoxes boxes;
+    QStringList sounds;
+    FakeBeeper beeper{sounds};
+    FakeSleeper sleeper{sounds};
+    FakeClock clock;
+    FakeNumberReader numbers;
+    FakeFiles files;
+    QtDeferrer deferrer{&context};
+    FakeProcess process;
+    Services sv{controls, boxes, beeper,   sleeper, clock,
+                numbers,  files, deferrer, process, NarrowCodec("UTF-8")};
+    FakeTimer fakeReplyTimer;
+    QtTimer qtReplyTimer{&context};
+    QtSocket sck1{&context};
+    Module1 module;
+
+    LoopbackPass(quint16 port, Timeouts timeouts = FakeTimeouts)
+        : module(sv, sck1,
+                 timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer) {
+        sck1.mapPort(25, port);
+        wireSocketEvents(sck1, module.dialogue());
+        controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
+        controls.setText(Ctl::txtSender, "me@example.com");
+        controls.setText(Ctl::txtRcpt, "you@example.org");
+        clock.reading = {9, 5};
+    }
+    bool done() const { return controls.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")); }
+    // Every end of a pass turns cmdSendTest back on.
+    bool ended() const { return controls.isEnabled(Ctl::cmdSendTest); }
+};
+
+} // namespace vostrel::fake
