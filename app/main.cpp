@@ -3,6 +3,7 @@
 
 #include "app/display_check.h"
 #include "app/frm_main.h"
+#include "app/qt_translations.h"
 
 int main(int argc, char *argv[]) {
     if (!vostrel::displayAvailable()) {
@@ -10,6 +11,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    vostrel::installQtTranslations(app);
     vostrel::FrmMain window;
     window.show();
     return app.exec();

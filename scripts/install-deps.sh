@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that are missing. Usage: install-deps.sh run|test|shot
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build qt6-base-dev fonts-ipafont-gothic)
+packages=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic)
 case "${1:-run}" in
   run) ;;
   test) packages+=(python3-aiosmtpd clang libclang-rt-14-dev libbenchmark-dev) ;;
