@@ -53,7 +53,7 @@ void BM_MessageAssembly(benchmark::State &state) {
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_MessageAssembly)
-    ->ArgsProduct({{1 << 10, 1 << 20, 32 << 20}, {0, 1, 2}})
+    ->ArgsProduct({{1 << 10, 1 << 20, 8 << 20, 16 << 20, 32 << 20}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Complexity(benchmark::oN);
 
