@@ -1,0 +1,96 @@
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <sys/socket.h>
+
+#include "platform/qt_socket.h"
+
+using namespace vostrel;
+
+// The four events of the Qt socket, against a real server on loopback.
+class TstQtSocket : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void events_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("greets") << "greet" << QStringList{"connect", "data 220 hi\r\n"};
+        QTest::newRow("hangs up: Close, not Error") << "close" << QStringList{"connect", "close"};
+        QTest::newRow("greets and hangs up") << "greet+close"
+                                             << QStringList{"connect", "data 220 hi\r\n", "close"};
+        QTest::newRow("resets: Close") << "reset" << QStringList{"connect", "close"};
+        QTest::newRow("refused: Error") << "refuse" << QStringList{"error"};
+    }
+    void events()
+    {
+        QFETCH(QString, server);
+        QFETCH(QStringList, events);
+
+        QTcpServer tcp;
+        QVERIFY(tcp.listen(QHostAddress::LocalHost));
+        const quint16 port = tcp.serverPort();
+        if (server == "refuse")
+            tcp.close();
+        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp, [&] {
+            QTcpSocket *s = tcp.nextPendingConnection();
+            if (server.startsWith("greet")) {
+                s->write("220 hi\r\n");
+                s->flush();
+            }
+            if (server.endsWith("close"))
+                s->disconnectFromHost();
+            if (server == "reset") {
+                // SO_LINGER with a zero time: the kernel answers with RST instead of FIN.
+                struct linger l = {1, 0};
+                ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                s->abort();
+            }
+        });
+
+        QObject context;
+        QtSocket socket(&context);
+        socket.mapPort(25, port);
+        QStringList got;
+        socket.onConnect = [&] { got.append("connect"); };
+        socket.onDataArrival = [&](const QByteArray &b) { got.append("data " + QString::fromUtf8(b)); };
+        socket.onClose = [&] { got.append("close"); };
+        socket.onError = [&] { got.append("error"); };
+        socket.connectTo("127.0.0.1", 25);
+        QTRY_COMPARE_WITH_TIMEOUT(got, events, 10000);
+        QTest::qWait(50);
+        QCOMPARE(got, events); // nothing more, in particular no Error after Close
+    }
+
+    void noEventsAfterClose()
+    {
+        QTcpServer tcp;
+        QVERIFY(tcp.listen(QHostAddress::LocalHost));
+        QTcpSocket *peer = nullptr;
+        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp,
+                         [&] { peer = tcp.nextPendingConnection(); });
+        QObject context;
+        QtSocket socket(&context);
+        socket.mapPort(25, tcp.serverPort());
+        QStringList got;
+        socket.onConnect = [&] { got.append("connect"); };
+        socket.onDataArrival = [&](const QByteArray &) { got.append("data"); };
+        socket.onClose = [&] { got.append("close"); };
+        socket.onError = [&] { got.append("error"); };
+        socket.connectTo("127.0.0.1", 25);
+        QTRY_VERIFY(peer && got == QStringList{"connect"});
+        socket.send("QUIT\r\n");
+        socket.close();
+        // What was sent before close() still reaches the server.
+        QTRY_VERIFY(peer->bytesAvailable() >= 6);
+        QCOMPARE(peer->readAll(), QByteArray("QUIT\r\n"));
+        peer->write("221 bye\r\n");
+        peer->disconnectFromHost();
+        QTest::qWait(100);
+        QCOMPARE(got, QStringList{"connect"});
+    }
+};
+
+QTEST_GUILESS_MAIN(TstQtSocket)
+#include "tst_qt_socket.moc"
