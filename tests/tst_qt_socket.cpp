@@ -12,19 +12,17 @@ using namespace vostrel;
 class TstQtSocket : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void events_data()
-    {
+    void events_data() {
         QTest::addColumn<QString>("server");
         QTest::addColumn<QStringList>("events");
         QTest::newRow("greets") << "greet" << QStringList{"connect", "data 220 hi\r\n"};
         QTest::newRow("hangs up: Close, not Error") << "close" << QStringList{"connect", "close"};
-        QTest::newRow("greets and hangs up") << "greet+close"
-                                             << QStringList{"connect", "data 220 hi\r\n", "close"};
+        QTest::newRow("greets and hangs up")
+            << "greet+close" << QStringList{"connect", "data 220 hi\r\n", "close"};
         QTest::newRow("resets: Close") << "reset" << QStringList{"connect", "close"};
         QTest::newRow("refused: Error") << "refuse" << QStringList{"error"};
     }
-    void events()
-    {
+    void events() {
         QFETCH(QString, server);
         QFETCH(QStringList, events);
 
@@ -42,10 +40,13 @@ private Q_SLOTS:
             if (server.endsWith("close"))
                 s->disconnectFromHost();
             if (server == "reset") {
-                // SO_LINGER with a zero time: the kernel answers with RST instead of FIN.
-                struct linger l = {1, 0};
-                ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
-                s->abort();
+                // Once the client has spoken: SO_LINGER with a zero time, so the kernel
+                // answers with RST instead of FIN.
+                QObject::connect(s, &QTcpSocket::readyRead, s, [s] {
+                    struct linger l = {1, 0};
+                    ::setsockopt(int(s->socketDescriptor()), SOL_SOCKET, SO_LINGER, &l, sizeof l);
+                    s->abort();
+                });
             }
         });
 
@@ -53,8 +54,13 @@ private Q_SLOTS:
         QtSocket socket(&context);
         socket.mapPort(25, port);
         QStringList got;
-        socket.onConnect = [&] { got.append("connect"); };
-        socket.onDataArrival = [&](const QByteArray &b) { got.append("data " + QString::fromUtf8(b)); };
+        socket.onConnect = [&] {
+            got.append("connect");
+            socket.send("HELO x\r\n");
+        };
+        socket.onDataArrival = [&](const QByteArray &b) {
+            got.append("data " + QString::fromUtf8(b));
+        };
         socket.onClose = [&] { got.append("close"); };
         socket.onError = [&] { got.append("error"); };
         socket.connectTo("127.0.0.1", 25);
@@ -63,8 +69,7 @@ private Q_SLOTS:
         QCOMPARE(got, events); // nothing more, in particular no Error after Close
     }
 
-    void noEventsAfterClose()
-    {
+    void noEventsAfterClose() {
         QTcpServer tcp;
         QVERIFY(tcp.listen(QHostAddress::LocalHost));
         QTcpSocket *peer = nullptr;
