@@ -168,8 +168,6 @@ void FrmMain::buildControls() {
     const QList<QWidget *> focusOrder = {txtSmtpHost, txtSendSpan, txtSender, txtRcpt,     txtRcpt2,
                                          txtSubject,  chkSubject,  txtData,   cmdSendTest, cmdClose,
                                          cmdStart,    cmdStop,     cmdVer};
-    for (QWidget *w : focusOrder)
-        w->setFocusPolicy(w == chkSubject ? Qt::StrongFocus : w->focusPolicy());
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
     // No button is a default or cancel button: Enter and Esc press nothing.
@@ -210,6 +208,9 @@ void FrmMain::wireEvents() {
     connect(cmdVer, &QPushButton::clicked, this, on([this] { cmdVer_Click(); }));
     connect(chkSubject, &QCheckBox::stateChanged, this,
             on([this] { applySubjectBoxRule(m_controls); }));
+    // Grey (state 2) comes only from the settings file; a user's click leaves it for good,
+    // so the box then toggles between checked and unchecked.
+    connect(chkSubject, &QCheckBox::clicked, this, [this] { chkSubject->setTristate(false); });
 
     // LostFocus: the focus went from the field to another control of this window. The
     // window losing activation, or a message box taking the focus, is not one.

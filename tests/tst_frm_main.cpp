@@ -222,6 +222,21 @@ private Q_SLOTS:
         QCOMPARE(win.get<QLineEdit>(Ctl::txtSubject)->text(), QString("kept subject"));
     }
 
+    void greyFromTheFileLeavesOnClick() {
+        Window win("mx\r\n5\r\na@b\r\nc@d\r\n\r\nsubject\r\n 2 \r\n");
+        QVERIFY(win.showActive());
+        auto *chk = win.get<QCheckBox>(Ctl::chkSubject);
+        QCOMPARE(chk->checkState(), Qt::PartiallyChecked);
+        QVERIFY(!win.get(Ctl::txtSubject)->isEnabled());
+        QTest::mouseClick(chk, Qt::LeftButton);
+        QCOMPARE(chk->checkState(), Qt::Checked);
+        QTest::mouseClick(chk, Qt::LeftButton);
+        QCOMPARE(chk->checkState(), Qt::Unchecked);
+        QVERIFY(win.get(Ctl::txtSubject)->isEnabled());
+        QTest::mouseClick(chk, Qt::LeftButton);
+        QCOMPARE(chk->checkState(), Qt::Checked);
+    }
+
     void startStopAndSubject() {
         Window win;
         QVERIFY(win.showActive());
