@@ -63,7 +63,13 @@ bool QtFiles::writeAll(const QString &path, const QByteArray &bytes) {
 }
 
 void QtDeferrer::post(std::function<void()> call) {
-    QMetaObject::invokeMethod(m_context, std::move(call), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context,
+        [open = m_open, call = std::move(call)] {
+            if (!open || open())
+                call();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtProcess::endProcess() {

@@ -54,11 +54,14 @@ private:
 
 class QtDeferrer final : public Deferrer {
 public:
-    explicit QtDeferrer(QObject *context) : m_context(context) {}
+    // A call runs only while `open` (when given) says yes at the time it is due.
+    explicit QtDeferrer(QObject *context, std::function<bool()> open = {})
+        : m_context(context), m_open(std::move(open)) {}
     void post(std::function<void()> call) override;
 
 private:
     QObject *m_context;
+    std::function<bool()> m_open;
 };
 
 class QtProcess final : public Process {
