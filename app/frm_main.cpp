@@ -194,7 +194,8 @@ void FrmMain::buildControls() {
 
 void FrmMain::wireEvents() {
     // Each event goes to its handler, and nothing else happens here. After unload no
-    // event reaches the logic.
+    // event reaches the logic. The timers and the socket are taken by the parts that
+    // handle their events; unload stops them.
     auto on = [this](auto handler) {
         return [this, handler] {
             if (!m_unloaded)
@@ -220,24 +221,6 @@ void FrmMain::wireEvents() {
                 now->window() == this)
                 m_schedule->txtSendSpan_LostFocus();
         });
-
-    SmtpDialogue &d = m_module->dialogue();
-    m_sck1.onConnect = [this, &d] {
-        if (!m_unloaded)
-            d.sck1_Connect();
-    };
-    m_sck1.onDataArrival = [this, &d](const QByteArray &bytes) {
-        if (!m_unloaded)
-            d.sck1_DataArrival(bytes);
-    };
-    m_sck1.onClose = [this, &d] {
-        if (!m_unloaded)
-            d.sck1_Close();
-    };
-    m_sck1.onError = [this, &d] {
-        if (!m_unloaded)
-            d.sck1_Error();
-    };
 }
 
 void FrmMain::cmdClose_Click() {
@@ -264,6 +247,7 @@ void FrmMain::unload() {
     m_unloaded = true;
     m_timeSend.stop();
     m_replyTimer.stop();
+    m_sck1.close();
     m_store->save();
     m_services->process.endProcess();
 }

@@ -14,7 +14,12 @@ constexpr qsizetype shownOfTooLarge = 1024;
 } // namespace
 
 SmtpDialogue::SmtpDialogue(Module1 &module, Services &services, Socket &sck1)
-    : m_mod(module), m_sv(services), m_sck1(sck1) {}
+    : m_mod(module), m_sv(services), m_sck1(sck1) {
+    m_sck1.onConnect = [this] { sck1_Connect(); };
+    m_sck1.onDataArrival = [this](const QByteArray &bytes) { sck1_DataArrival(bytes); };
+    m_sck1.onClose = [this] { sck1_Close(); };
+    m_sck1.onError = [this] { sck1_Error(); };
+}
 
 void SmtpDialogue::connectionDropped() {
     ++m_session;

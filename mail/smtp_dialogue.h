@@ -11,8 +11,9 @@ namespace vostrel {
 
 class Module1;
 
-// The SMTP client: the handlers of sck1's events. Lock-step: each command goes out only on
-// the accepted reply to the one before, starting with the server's 220 greeting.
+// The SMTP client: the handlers of sck1's events, which it takes from the socket itself. Lock-step:
+// each command goes out only on the accepted reply to the one before, starting with the server's
+// 220 greeting.
 //
 // Every handler finishes its changes of state before it shows a box, so whatever runs in
 // the box's nested event loop (a timer tick, a new pass) finds a consistent state.

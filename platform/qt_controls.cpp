@@ -48,8 +48,9 @@ QString QtControls::text(Ctl c) const {
         return e->text();
     if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
         const QString shown = e->toPlainText();
-        if (m_setShown.contains(c) && m_setShown.value(c) == shown)
-            return m_setText.value(c);
+        if (const auto given = m_givenText.constFind(c);
+            given != m_givenText.cend() && given->shown == shown)
+            return given->given;
         QString t = shown;
         t.replace(u'\n', QStringLiteral("\r\n"));
         return t;
@@ -67,8 +68,7 @@ void QtControls::setText(Ctl c, const QString &text) {
         e->setText(text);
     } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
         e->setPlainText(toWidgetLines(text));
-        m_setText.insert(c, text);
-        m_setShown.insert(c, e->toPlainText());
+        m_givenText.insert(c, {text, e->toPlainText()});
     } else if (auto *l = qobject_cast<QLabel *>(w)) {
         l->setText(text);
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {

@@ -27,8 +27,11 @@ private:
     QHash<Ctl, QPointer<QWidget>> m_widgets;
     // A multi-line text keeps the exact line ends it was given (a lone CR or LF, say) for
     // as long as the user has not edited it; the widget itself only knows "\n".
-    QHash<Ctl, QString> m_setText;
-    QHash<Ctl, QString> m_setShown;
+    struct GivenText {
+        QString given; // as set
+        QString shown; // what the widget made of it
+    };
+    QHash<Ctl, GivenText> m_givenText;
 };
 
 } // namespace vostrel

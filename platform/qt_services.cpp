@@ -92,8 +92,4 @@ void QtTimer::stop() {
     m_timer->stop();
 }
 
-bool QtTimer::isActive() const {
-    return m_timer->isActive();
-}
-
 } // namespace vostrel

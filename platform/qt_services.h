@@ -74,7 +74,6 @@ public:
     explicit QtTimer(QObject *parent);
     void start(int intervalMs) override;
     void stop() override;
-    bool isActive() const override;
 
 private:
     QTimer *m_timer; // owned by its parent

@@ -12,7 +12,6 @@ public:
     virtual void start(int intervalMs) = 0;
     // Drops the part of a period that had run.
     virtual void stop() = 0;
-    virtual bool isActive() const = 0;
 
     std::function<void()> onTimer;
 };

@@ -5,7 +5,7 @@
 
 namespace vostrel {
 
-std::optional<qint32> readInterval(const QString &text, const NumberReader &numbers) {
+std::optional<qint32> readRoundedDown(const QString &text, const NumberReader &numbers) {
     const std::optional<double> value = numbers.toNumber(text);
     if (!value || !std::isfinite(*value))
         return std::nullopt;

@@ -7,10 +7,11 @@
 
 namespace vostrel {
 
-// The send interval as typed: read as a number in the user's locale and rounded down toward
+// A whole number as the user typed it: read in the user's locale and rounded down toward
 // minus infinity (7.9 gives 7, -0.5 gives -1). Nothing when the text is not a number, is
-// NaN or infinite, or its whole number lies outside the 32-bit signed range.
-std::optional<qint32> readInterval(const QString &text, const NumberReader &numbers);
+// NaN or infinite, or its whole number lies outside the 32-bit signed range. The interval
+// field is read this way, and so are the numbers in the settings file.
+std::optional<qint32> readRoundedDown(const QString &text, const NumberReader &numbers);
 
 // The range the interval field accepts without a warning.
 constexpr qint32 minInterval = 5;

@@ -1,7 +1,5 @@
 #include "settings/settings_store.h"
 
-#include <cmath>
-
 #include "schedule/interval.h"
 #include "settings/settings_file.h"
 
@@ -42,25 +40,19 @@ void SettingsStore::load() {
         const QStringList &lines = content.lines;
         const Ctl fieldOfLine[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,
                                    Ctl::txtRcpt,     Ctl::txtRcpt2,    Ctl::txtSubject};
-        for (qsizetype i = 0; i < lines.size() && i < 6; ++i) {
+        for (qsizetype i = 0; i < lines.size() && i < 6; ++i)
             c.setText(fieldOfLine[i], lines[i]);
-            if (fieldOfLine[i] == Ctl::txtSendSpan) {
-                // No range check here: that runs when the user leaves the field.
-                if (const auto span = readInterval(lines[i], m_sv.numbers)) {
-                    m_mod.sendSpan = *span;
-                    m_mod.sendCountdown = *span;
-                }
-            }
+        // No range check for the interval: that runs when the user leaves the field.
+        if (const auto span =
+                lines.size() >= 2 ? readRoundedDown(lines[1], m_sv.numbers) : std::nullopt) {
+            m_mod.sendSpan = *span;
+            m_mod.sendCountdown = *span;
         }
-        if (lines.size() >= 7) {
-            const std::optional<double> n = m_sv.numbers.toNumber(lines[6]);
-            if (n && std::isfinite(*n)) {
-                const double state = std::floor(*n);
-                // A state other than 0, 1 or 2 leaves the box as designed.
-                if (state >= 0 && state <= 2)
-                    c.setCheckState(Ctl::chkSubject, int(state));
-            }
-        }
+        // A state other than 0, 1 or 2 leaves the box as designed.
+        const auto state =
+            lines.size() >= 7 ? readRoundedDown(lines[6], m_sv.numbers) : std::nullopt;
+        if (state && *state >= 0 && *state <= 2)
+            c.setCheckState(Ctl::chkSubject, *state);
         if (content.body)
             c.setText(Ctl::txtData, *content.body);
     }

@@ -298,6 +298,17 @@ private Q_SLOTS:
         QVERIFY(win.boxes.shown.isEmpty());
     }
 
+    void nothingStartsAfterUnload() {
+        // A second pass already posted when the window closes never runs.
+        Window win;
+        win.w->controls().setText(Ctl::txtRcpt2, "second@example.net");
+        win.w->module().postSendMail(1);
+        win.w->close();
+        QTest::qWait(50);
+        QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
+        QVERIFY(win.boxes.shown.isEmpty());
+    }
+
     void bodyKeepsItsLineEnds() {
         // A body with a lone LF, loaded and saved untouched, is written back the same.
         const QByteArray ini = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\na\nb\r\nc\r\n";

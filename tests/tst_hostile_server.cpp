@@ -11,8 +11,7 @@ using Fault = ScriptedSmtpServer::Fault;
 namespace {
 
 struct Pass : LoopbackPass {
-    explicit Pass(quint16 port, const QString &body = "hello\r\n.\r\nbye")
-        : LoopbackPass(port) {
+    explicit Pass(quint16 port, const QString &body = "hello\r\n.\r\nbye") : LoopbackPass(port) {
         controls.setText(Ctl::txtData, body);
     }
     FakeTimer &replyTimer = fakeReplyTimer;

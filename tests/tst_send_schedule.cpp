@@ -65,10 +65,10 @@ private Q_SLOTS:
 
     void userLocale() {
         const QtNumberReader german{QLocale(QLocale::German, QLocale::Germany)};
-        QCOMPARE(readInterval(" 7,9 ", german), std::optional<qint32>(7));
+        QCOMPARE(readRoundedDown(" 7,9 ", german), std::optional<qint32>(7));
         const QtNumberReader japanese{QLocale(QLocale::Japanese, QLocale::Japan)};
-        QCOMPARE(readInterval("10", japanese), std::optional<qint32>(10));
-        QCOMPARE(readInterval("x", japanese), std::nullopt);
+        QCOMPARE(readRoundedDown("10", japanese), std::optional<qint32>(10));
+        QCOMPARE(readRoundedDown("x", japanese), std::nullopt);
     }
 
     void countdown_data() {

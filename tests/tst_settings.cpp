@@ -35,15 +35,13 @@ struct Fields {
     QString body;
 };
 
-bool operator==(const Fields &a, const Fields &b)
-{
+bool operator==(const Fields &a, const Fields &b) {
     return a.host == b.host && a.span == b.span && a.sender == b.sender && a.rcpt == b.rcpt &&
            a.rcpt2 == b.rcpt2 && a.subject == b.subject && a.check == b.check && a.body == b.body;
 }
 
 // How QCOMPARE shows a field set that differs.
-char *toString(const Fields &f)
-{
+char *toString(const Fields &f) {
     const QString body = f.body.size() > 80 ? f.body.left(80) + "…" : f.body;
     return QTest::toString(QStringList{f.host, f.span, f.sender, f.rcpt, f.rcpt2, f.subject,
                                        QString::number(f.check), body}

@@ -118,13 +118,10 @@ public:
         return files.value(path);
     }
     bool writeAll(const QString &path, const QByteArray &bytes) override {
-        if (!writable)
-            return false;
         files.insert(path, bytes);
         return true;
     }
     QHash<QString, QByteArray> files;
-    bool writable = true;
 };
 
 class FakeDeferrer final : public Deferrer {
@@ -156,7 +153,6 @@ public:
         ++starts;
     }
     void stop() override { active = false; }
-    bool isActive() const override { return active; }
     // One period has passed.
     void fire() {
         if (active && onTimer)

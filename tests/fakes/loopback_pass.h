@@ -3,7 +3,6 @@
 #include <QObject>
 
 #include "fakes/fakes.h"
-#include "fakes/wire_socket.h"
 #include "mail/module1.h"
 #include "platform/qt_services.h"
 #include "platform/qt_socket.h"
@@ -38,7 +37,6 @@ struct LoopbackPass {
         : module(sv, sck1,
                  timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer) {
         sck1.mapPort(25, port);
-        wireSocketEvents(sck1, module.dialogue());
         controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
         controls.setText(Ctl::txtSender, "me@example.com");
         controls.setText(Ctl::txtRcpt, "you@example.org");

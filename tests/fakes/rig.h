@@ -2,7 +2,6 @@
 
 #include "app/subject_box.h"
 #include "fakes/fakes.h"
-#include "fakes/wire_socket.h"
 #include "mail/module1.h"
 #include "schedule/send_schedule.h"
 #include "settings/settings_store.h"
@@ -46,7 +45,6 @@ struct Rig {
             if (c == Ctl::chkSubject)
                 applySubjectBoxRule(controls);
         };
-        wireSocketEvents(sck1, module.dialogue());
     }
 
     void setFields(const QString &host, const QString &sender, const QString &rcpt,
