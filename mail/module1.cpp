@@ -58,9 +58,7 @@ void Module1::sendMailNow(qint16 useRcpt2) {
     secondPass = 0;
 
     // Whatever session was under way ends here, without a word.
-    m_sck1.close();
-    m_sck1.setLocalPort(0);
-    m_dialogue.connectionDropped();
+    m_dialogue.endSession();
 
     const QString host = c.text(Ctl::txtSmtpHost);
     const QString sender = c.text(Ctl::txtSender);

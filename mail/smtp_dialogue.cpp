@@ -21,16 +21,6 @@ SmtpDialogue::SmtpDialogue(Module1 &module, Services &services, Socket &sck1)
     m_sck1.onError = [this] { sck1_Error(); };
 }
 
-void SmtpDialogue::connectionDropped() {
-    ++m_session;
-    m_framer.clear();
-    if (m_mod.smtpStep() != SmtpStep::Idle) {
-        // The pass under way ends here; the button must not stay locked by it.
-        m_mod.setSmtpStep(SmtpStep::Idle);
-        m_sv.controls.setEnabled(Ctl::cmdSendTest, true);
-    }
-}
-
 void SmtpDialogue::sendText(const QString &text) {
     m_sck1.send(m_sv.codec.encode(text));
 }
@@ -101,8 +91,11 @@ void SmtpDialogue::endSession() {
     m_sck1.setLocalPort(0);
     ++m_session;
     m_framer.clear();
-    m_mod.setSmtpStep(SmtpStep::Idle);
-    m_sv.controls.setEnabled(Ctl::cmdSendTest, true);
+    if (m_mod.smtpStep() != SmtpStep::Idle) {
+        // Whichever way a pass ends, the button must not stay locked by it.
+        m_mod.setSmtpStep(SmtpStep::Idle);
+        m_sv.controls.setEnabled(Ctl::cmdSendTest, true);
+    }
 }
 
 void SmtpDialogue::finishPass() {

@@ -28,8 +28,9 @@ public:
     // The awaited reply did not come in time.
     void replyTimedOut();
 
-    // SendMail has closed the socket: forget what the old connection left.
-    void connectionDropped();
+    // Ends the session under way, if any: socket closed, nothing awaited, cmdSendTest back
+    // on. SendMail starts every pass with it.
+    void endSession();
 
     // Bytes of an incomplete reply held back; never more than ReplyFramer::maxReplySize.
     qsizetype bufferedReplyBytes() const { return m_framer.buffered(); }
@@ -37,8 +38,6 @@ public:
 private:
     void onReply(const SmtpReply &reply);
     void sendText(const QString &text);
-    // Ends the session under way: socket closed, nothing awaited, cmdSendTest back on.
-    void endSession();
     void failWithReply(const SmtpReply &reply);
     void failWithSocketError();
     void finishPass();
