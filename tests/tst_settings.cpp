@@ -337,6 +337,10 @@ private Q_SLOTS:
                                                   QFileDevice::ExeOwner);
         QCOMPARE(readFile(path), old);
         QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
+        if (mount) {
+            mount.reset();
+            QVERIFY(!TmpfsMount::isMountPoint(dir.path()));
+        }
     }
 };
 

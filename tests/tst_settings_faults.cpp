@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -15,35 +16,50 @@
 using namespace vostrel;
 using namespace vostrel::fake;
 
+namespace {
+
+// Fills the small file system with a save that does not fit: the old file stays whole.
+void fillUpAndSave(const QString &dirPath) {
+    const QDir dir(dirPath);
+    const QString path = dir.filePath("vostrel.ini");
+    const QByteArray old = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old);
+    }
+    QtFiles files(dir.path());
+    Rig rig(&files);
+    rig.store.load();
+    rig.controls.setText(Ctl::txtData, QString(300000, u'z')); // more than the disk holds
+    rig.store.save();
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
+    // The small save that fits still works.
+    rig.boxes.shown.clear();
+    rig.controls.setText(Ctl::txtData, "short");
+    rig.store.save();
+    QVERIFY(rig.boxes.shown.isEmpty());
+}
+
+} // namespace
+
 class TstSettingsFaults : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void fullFileSystem() {
         QTemporaryDir dir;
-        TmpfsMount mount(dir.path(), "64k");
-        if (!mount.ok())
-            QSKIP("no right to mount a small tmpfs here");
-        const QString path = dir.filePath("vostrel.ini");
-        const QByteArray old = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
         {
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(old);
+            TmpfsMount mount(dir.path(), "64k");
+            if (!mount.ok())
+                QSKIP("no right to mount a small tmpfs here");
+            QVERIFY(TmpfsMount::isMountPoint(dir.path()));
+            fillUpAndSave(dir.path());
         }
-        QtFiles files(dir.path());
-        Rig rig(&files);
-        rig.store.load();
-        rig.controls.setText(Ctl::txtData, QString(300000, u'z')); // more than the disk holds
-        rig.store.save();
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), old);
-        QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
-        // The small save that fits still works.
-        rig.boxes.shown.clear();
-        rig.controls.setText(Ctl::txtData, "short");
-        rig.store.save();
-        QVERIFY(rig.boxes.shown.isEmpty());
+        // The test leaves no mount behind.
+        QVERIFY(!TmpfsMount::isMountPoint(dir.path()));
     }
 
     void killedWhileSaving() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -8,20 +9,33 @@ namespace vostrel::fake {
 
 // A small tmpfs mounted on a test's directory, for file system faults (full, read-only)
 // that even root meets. Needs the right to mount; ok() is false where that is missing.
+// The mount is gone again when this goes, also when the test failed half-way.
 class TmpfsMount {
 public:
     TmpfsMount(const QString &dir, const QString &size) : m_dir(dir) {
         m_ok = run({"-t", "tmpfs", "-o", "size=" + size, "tmpfs", dir});
     }
     ~TmpfsMount() {
-        if (m_ok)
-            run({"-u", m_dir}, "umount");
+        if (!m_ok)
+            return;
+        // A file still open on it makes it busy: then detach it lazily.
+        if (!run({m_dir}, "umount"))
+            run({"-l", m_dir}, "umount");
     }
     TmpfsMount(const TmpfsMount &) = delete;
     TmpfsMount &operator=(const TmpfsMount &) = delete;
 
     bool ok() const { return m_ok; }
     bool makeReadOnly() { return run({"-o", "remount,ro", m_dir}); }
+
+    // Whether anything is mounted on dir, as the kernel sees it.
+    static bool isMountPoint(const QString &dir) {
+        QFile mounts(QStringLiteral("/proc/self/mounts"));
+        if (!mounts.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray needle = ' ' + QFile::encodeName(dir) + ' ';
+        return mounts.readAll().contains(needle);
+    }
 
 private:
     static bool run(const QStringList &args, const QString &program = "mount") {
