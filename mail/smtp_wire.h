@@ -7,6 +7,7 @@ namespace vostrel::wire {
 
 // "HELO " and what follows the first "@" of the sender (the whole sender without one).
 QString heloLine(const QString &sender);
+// The envelope, in RFC 5321 form (4.1.2): "MAIL FROM:<sender>", "RCPT TO:<recipient>".
 QString mailFromLine(const QString &sender);
 QString rcptToLine(const QString &recipient);
 QString dataLine();
@@ -18,5 +19,8 @@ QString messageText(const QString &subject, const QString &body);
 
 // A value as it may stand inside one command or header line: CR and LF removed.
 QString oneLine(const QString &value);
+
+// An address as a path: in angle brackets, unless it already stands in them.
+QString path(const QString &address);
 
 } // namespace vostrel::wire

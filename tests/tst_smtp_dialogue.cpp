@@ -19,8 +19,8 @@ const QList<QByteArray> normalReplies = {"220 mx.example ESMTP\r\n", "250 mx.exa
 
 QList<QByteArray> normalWrites() {
     return {"HELO example.com\r\n",
-            "MAIL FROM: me@example.com\r\n",
-            "RCPT TO: you@example.org\r\n",
+            "MAIL FROM:<me@example.com>\r\n",
+            "RCPT TO:<you@example.org>\r\n",
             "DATA\r\n",
             wire::messageText("the subject", body).toUtf8(),
             "QUIT\r\n"};
@@ -268,7 +268,7 @@ void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {
     rig.clock.reading = {13, 41};
     runNormalSession(rig);
     const QByteArray first = rig.sck1.takeWritten();
-    QVERIFY(first.contains("RCPT TO: you@example.org\r\n"));
+    QVERIFY(first.contains("RCPT TO:<you@example.org>\r\n"));
     QVERIFY(first.contains("Subject: 13:40\r\n"));
     QCOMPARE(rig.controls.text(Ctl::lblStatus), QString(" 13時 41分 送信完了"));
     // The second pass starts after the completing event, not inside it.
@@ -280,7 +280,7 @@ void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {
     QCOMPARE(rig.controls.text(Ctl::lblStatus), QString("送信開始"));
     runNormalSession(rig);
     const QByteArray second = rig.sck1.takeWritten();
-    QVERIFY(second.contains("RCPT TO: second@example.net\r\n"));
+    QVERIFY(second.contains("RCPT TO:<second@example.net>\r\n"));
     QVERIFY(second.contains("Subject: 13:42\r\n"));
     // No third pass.
     rig.deferrer.runPending();

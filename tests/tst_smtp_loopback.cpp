@@ -26,7 +26,8 @@ private Q_SLOTS:
         controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
         controls.setText(Ctl::txtSender, "me@example.com");
         controls.setText(Ctl::txtRcpt, "first@example.org");
-        controls.setText(Ctl::txtRcpt2, "second@example.net");
+        // Typed in angle brackets: goes out as it stands.
+        controls.setText(Ctl::txtRcpt2, "<second@example.net>");
         controls.setText(Ctl::txtSubject, "テスト");
         controls.setText(Ctl::txtData, "こんにちは\r\n.\r\n..two\r\nend");
 

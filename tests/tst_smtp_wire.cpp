@@ -29,11 +29,39 @@ private Q_SLOTS:
         QCOMPARE(wire::heloLine(sender), line);
     }
 
+    void envelope_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("mailFrom");
+        QTest::addColumn<QString>("rcptTo");
+        QTest::newRow("plain address: angle brackets, no blank")
+            << "a@b"
+            << "MAIL FROM:<a@b>\r\n"
+            << "RCPT TO:<a@b>\r\n";
+        QTest::newRow("already in angle brackets: not doubled")
+            << "<a@b>"
+            << "MAIL FROM:<a@b>\r\n"
+            << "RCPT TO:<a@b>\r\n";
+        QTest::newRow("one bracket only: wrapped")
+            << "<a@b"
+            << "MAIL FROM:<<a@b>\r\n"
+            << "RCPT TO:<<a@b>\r\n";
+        QTest::newRow("CR LF removed: no second command")
+            << "c@d\r\nRCPT TO:<evil@x>"
+            << "MAIL FROM:<c@dRCPT TO:<evil@x>>\r\n"
+            << "RCPT TO:<c@dRCPT TO:<evil@x>>\r\n";
+        QTest::newRow("empty") << ""
+                               << "MAIL FROM:<>\r\n"
+                               << "RCPT TO:<>\r\n";
+    }
+    void envelope() {
+        QFETCH(QString, address);
+        QFETCH(QString, mailFrom);
+        QFETCH(QString, rcptTo);
+        QCOMPARE(wire::mailFromLine(address), mailFrom);
+        QCOMPARE(wire::rcptToLine(address), rcptTo);
+    }
+
     void commands() {
-        QCOMPARE(wire::mailFromLine("a@b"), QString("MAIL FROM: a@b\r\n"));
-        QCOMPARE(wire::rcptToLine("c@d"), QString("RCPT TO: c@d\r\n"));
-        QCOMPARE(wire::rcptToLine("c@d\r\nRCPT TO: evil@x"),
-                 QString("RCPT TO: c@dRCPT TO: evil@x\r\n"));
         QCOMPARE(wire::dataLine(), QString("DATA\r\n"));
         QCOMPARE(wire::quitLine(), QString("QUIT\r\n"));
     }
