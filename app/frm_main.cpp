@@ -56,7 +56,9 @@ QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
 
 FrmMain::FrmMain(const FrmMainOptions &o)
     : m_qtBoxes(this), m_files(o.programDir), m_deferrer(this, [this] { return !m_unloaded; }),
-      m_timeSend(this), m_replyTimer(this), m_sck1(this) {
+      m_qtTimeSend(this), m_qtReplyTimer(this),
+      m_timeSend(o.timeSend ? *o.timeSend : m_qtTimeSend),
+      m_replyTimer(o.replyTimer ? *o.replyTimer : m_qtReplyTimer), m_sck1(this, o.socketLingerMs) {
     m_services.reset(new Services{
         m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
         o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, m_numbers, m_files,

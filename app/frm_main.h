@@ -27,6 +27,9 @@ struct FrmMainOptions {
     Beeper *beeper = nullptr;
     Sleeper *sleeper = nullptr;
     Process *process = nullptr;
+    Timer *timeSend = nullptr;   // the minute timer
+    Timer *replyTimer = nullptr; // the reply time-outs of the SMTP dialogue
+    int socketLingerMs = QtSocket::defaultLingerMs;
     QString programDir;      // where vostrel.ini lives; the program's directory when empty
     quint16 smtpPortMap = 0; // connect here instead of port 25
 };
@@ -62,8 +65,10 @@ private:
     QtDeferrer m_deferrer;
     QtProcess m_qtProcess;
     std::unique_ptr<Services> m_services;
-    QtTimer m_timeSend;
-    QtTimer m_replyTimer;
+    QtTimer m_qtTimeSend;
+    QtTimer m_qtReplyTimer;
+    Timer &m_timeSend;
+    Timer &m_replyTimer;
     QtSocket m_sck1;
     std::unique_ptr<Module1> m_module;
     std::unique_ptr<SendSchedule> m_schedule;

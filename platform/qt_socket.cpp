@@ -5,12 +5,7 @@
 
 namespace vostrel {
 
-namespace {
-// How long a closed connection may take to hand its last bytes over before it is cut.
-constexpr int lingerMs = 10000;
-} // namespace
-
-QtSocket::QtSocket(QObject *parent) : m_parent(parent) {}
+QtSocket::QtSocket(QObject *parent, int lingerMs) : m_parent(parent), m_lingerMs(lingerMs) {}
 
 QtSocket::~QtSocket() {
     if (m_socket) {
@@ -24,42 +19,67 @@ void QtSocket::connectTo(const QString &host, quint16 port) {
     auto *s = new QTcpSocket(m_parent);
     m_socket = s;
     m_underWay = true;
-    QObject::connect(s, &QTcpSocket::connected, s, [this] {
-        if (onConnect)
-            onConnect();
+    const quint64 connection = ++m_connection;
+    // The slots below only post; the logic runs once the signal has returned.
+    QObject::connect(s, &QTcpSocket::connected, s,
+                     [this, connection] { post(connection, Event::Connect); });
+    QObject::connect(s, &QTcpSocket::readyRead, s, [this, connection, s] {
+        post(connection, Event::DataArrival, s->readAll());
     });
-    QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-        const QByteArray bytes = s->readAll();
-        if (onDataArrival)
-            onDataArrival(bytes);
-    });
-    QObject::connect(s, &QTcpSocket::errorOccurred, s,
-                     [this](QAbstractSocket::SocketError e) { onSocketError(e); });
-    QObject::connect(s, &QTcpSocket::disconnected, s, [this] { onDisconnected(); });
+    QObject::connect(
+        s, &QTcpSocket::errorOccurred, s,
+        [this, connection](QAbstractSocket::SocketError e) { onSocketError(connection, e); });
+    QObject::connect(s, &QTcpSocket::disconnected, s,
+                     [this, connection] { onDisconnected(connection); });
     if (m_localPort != 0)
         s->bind(QHostAddress::Any, m_localPort);
     s->connectToHost(host, m_portMap.value(port, port));
 }
 
-void QtSocket::onSocketError(QAbstractSocket::SocketError error) {
+void QtSocket::post(quint64 connection, Event event, QByteArray bytes) {
+    QMetaObject::invokeMethod(
+        &m_events,
+        [this, connection, event, bytes = std::move(bytes)] { deliver(connection, event, bytes); },
+        Qt::QueuedConnection);
+}
+
+void QtSocket::deliver(quint64 connection, Event event, const QByteArray &bytes) {
+    if (connection != m_connection || !m_socket)
+        return; // closed since
+    switch (event) {
+    case Event::Connect:
+        if (onConnect)
+            onConnect();
+        return;
+    case Event::DataArrival:
+        if (onDataArrival)
+            onDataArrival(bytes);
+        return;
+    case Event::Close:
+        if (onClose)
+            onClose();
+        return;
+    case Event::Error:
+        if (onError)
+            onError();
+        return;
+    }
+}
+
+void QtSocket::onSocketError(quint64 connection, QAbstractSocket::SocketError error) {
     if (!m_underWay)
         return;
     m_underWay = false;
     // The server hanging up is the Close event, never an Error.
-    if (error == QAbstractSocket::RemoteHostClosedError) {
-        if (onClose)
-            onClose();
-    } else if (onError) {
-        onError();
-    }
+    post(connection,
+         error == QAbstractSocket::RemoteHostClosedError ? Event::Close : Event::Error);
 }
 
-void QtSocket::onDisconnected() {
+void QtSocket::onDisconnected(quint64 connection) {
     if (!m_underWay)
         return;
     m_underWay = false;
-    if (onClose)
-        onClose();
+    post(connection, Event::Close);
 }
 
 void QtSocket::send(const QByteArray &bytes) {
@@ -69,6 +89,7 @@ void QtSocket::send(const QByteArray &bytes) {
 
 void QtSocket::close() {
     m_underWay = false;
+    ++m_connection; // events still on their way for the old connection are dropped
     QTcpSocket *s = m_socket;
     m_socket = nullptr;
     if (!s)
@@ -82,7 +103,7 @@ void QtSocket::close() {
     // Let what was written (a QUIT, say) go out, then shut the connection down.
     QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
     QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
-    QTimer::singleShot(lingerMs, s, [s] {
+    QTimer::singleShot(m_lingerMs, s, [s] {
         s->abort();
         s->deleteLater();
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
@@ -9,11 +10,26 @@
 
 namespace vostrel {
 
-// Socket over QTcpSocket. Each connection gets a QTcpSocket of its own; close() detaches
-// it from the events and lets it finish sending in the background before it goes.
+// Socket over QTcpSocket.
+//
+// Events reach the logic through queued calls, never from inside a QTcpSocket signal: the
+// QTcpSocket's slots only take the bytes (or note what happened) and post the event, much as
+// the older tool's socket control delivered its events through window messages. A handler is
+// thus free to open a modal box, close the socket or start the next connection. Inside the
+// box's nested event loop the old QTcpSocket may go (deleted once it has hung up or its
+// linger time has run out), and none of its signals and nothing fed by them is on the stack
+// then.
+//
+// Each connection gets a QTcpSocket and a number of its own. An event carries the number of
+// its connection and is dropped if close() has ended that connection by the time it comes
+// due, so no event arrives for a connection after close(). close() detaches the QTcpSocket
+// and lets it hand over what was sent (a QUIT, say) in the background before it goes.
 class QtSocket final : public Socket {
 public:
-    explicit QtSocket(QObject *parent);
+    static constexpr int defaultLingerMs = 10000;
+
+    // lingerMs: how long a closed connection may take to hand over its last bytes.
+    explicit QtSocket(QObject *parent, int lingerMs = defaultLingerMs);
     ~QtSocket() override;
 
     // Tests only: connect to another port where the program asks for `from`.
@@ -25,13 +41,20 @@ public:
     void send(const QByteArray &bytes) override;
 
 private:
-    void onSocketError(QAbstractSocket::SocketError error);
-    void onDisconnected();
+    enum class Event { Connect, DataArrival, Close, Error };
+
+    void post(quint64 connection, Event event, QByteArray bytes = {});
+    void deliver(quint64 connection, Event event, const QByteArray &bytes);
+    void onSocketError(quint64 connection, QAbstractSocket::SocketError error);
+    void onDisconnected(quint64 connection);
 
     QObject *m_parent;
+    int m_lingerMs;
+    QObject m_events; // receives the queued events; pending ones go with it
     QPointer<QTcpSocket> m_socket;
+    quint64 m_connection = 0; // number of the current connection
     quint16 m_localPort = 0;
-    bool m_underWay = false; // a session that may still raise Close or Error
+    bool m_underWay = false; // the current connection may still raise Close or Error
     QHash<quint16, quint16> m_portMap;
 };
 

@@ -20,7 +20,7 @@ public:
         None,
         GreetingInPieces, // a three-line greeting, one delivery a line, with small delays
         OneBytePieces,    // every reply one byte at a time, with small delays
-        ReplyCode,        // `code` instead of the right reply at `step`
+        ReplyCode,        // `code` instead of the right reply at `step` (421: then hang up)
         Close,            // hang up instead of replying at `step`
         Silent,           // say nothing at `step`
         HugeLine,         // 1 MiB without CR LF instead of the greeting
@@ -46,6 +46,7 @@ public:
     int connections = 0;
     int step = -1;            // the step the current connection has reached
     int messagesAccepted = 0; // messages answered with 250
+    bool answersQuit = true;  // false: a QUIT is read and left unanswered, the line kept open
 
 private:
     static QByteArray normalReply(int s) {
@@ -107,7 +108,20 @@ private:
                     reset(s);
                 return;
             }
+            const QByteArray line = m_in.left(at);
             m_in.remove(0, at + end.size());
+            // QUIT, whenever it comes (after an error reply, say): 221 and hang up, as a
+            // real server does.
+            if (!inMessage && line.compare("QUIT", Qt::CaseInsensitive) == 0) {
+                step = 6;
+                if (s == m_client)
+                    this->step = step;
+                if (answersQuit) {
+                    send(s, normalReply(6));
+                    s->disconnectFromHost();
+                }
+                return;
+            }
             ++step;
             if (s == m_client)
                 this->step = step;
@@ -122,6 +136,9 @@ private:
             switch (m_fault) {
             case Fault::ReplyCode:
                 send(s, m_code);
+                // 421: the server is going away (RFC 5321, 3.8).
+                if (m_code.startsWith("421"))
+                    s->disconnectFromHost();
                 return;
             case Fault::Close:
                 s->disconnectFromHost();

@@ -1,0 +1,147 @@
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "app/frm_main.h"
+#include "fakes/box_presser.h"
+#include "fakes/fakes.h"
+#include "fakes/scripted_smtp_server.h"
+#include "mail/mail_texts.h"
+
+using namespace vostrel;
+using namespace vostrel::fake;
+using Fault = ScriptedSmtpServer::Fault;
+
+namespace {
+
+constexpr int lingerMs = 100;
+
+// The real window with its real message boxes, talking to a misbehaving server on loopback.
+// The clock, the sounds and the timers are fakes.
+struct Window {
+    QTemporaryDir dir;
+    FakeClock clock;
+    QStringList sounds;
+    FakeBeeper beeper{sounds};
+    FakeSleeper sleeper{sounds};
+    FakeProcess process;
+    FakeTimer timeSend;
+    FakeTimer replyTimer;
+    std::unique_ptr<FrmMain> w;
+
+    explicit Window(quint16 smtpPort) {
+        FrmMainOptions o;
+        o.clock = &clock;
+        o.beeper = &beeper;
+        o.sleeper = &sleeper;
+        o.process = &process;
+        o.timeSend = &timeSend;
+        o.replyTimer = &replyTimer;
+        o.socketLingerMs = lingerMs;
+        o.programDir = dir.path();
+        o.smtpPortMap = smtpPort;
+        w = std::make_unique<FrmMain>(o);
+        clock.reading = {9, 5};
+        controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
+        controls().setText(Ctl::txtData, "hello");
+        w->show();
+    }
+    Controls &controls() { return w->controls(); }
+    QString status() { return controls().text(Ctl::lblStatus); }
+    bool sendTestEnabled() { return w->control(Ctl::cmdSendTest)->isEnabled(); }
+    void clickSendTest() {
+        QTest::mouseClick(w->control(Ctl::cmdSendTest), Qt::LeftButton);
+    }
+};
+
+} // namespace
+
+class TstWindowFailures : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void oneBoxAndAlive_data();
+    void oneBoxAndAlive();
+};
+
+void TstWindowFailures::oneBoxAndAlive_data() {
+    QTest::addColumn<int>("fault");
+    QTest::addColumn<int>("step");
+    QTest::addColumn<QByteArray>("code");
+    QTest::addColumn<bool>("answersQuit");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("holdMs");
+    QTest::addColumn<QString>("title");
+
+    const QString error = mail_texts::titleReplyError();
+    const QString socketError = mail_texts::titleSocketError();
+    const char *const stepNames[] = {"greeting", "HELO", "MAIL FROM", "RCPT TO", "DATA", "\".\""};
+    // The server answers the QUIT that follows the error with 221 and hangs up while the box
+    // is open.
+    for (int step = 0; step <= 5; ++step)
+        QTest::addRow("550 to %s, hang-up while the box is open", stepNames[step])
+            << int(Fault::ReplyCode) << step << QByteArray("550 5.1.1 no\r\n") << true
+            << "127.0.0.1" << 300 << error;
+    QTest::newRow("box open past the linger time")
+        << int(Fault::ReplyCode) << 3 << QByteArray("550 5.1.1 no\r\n") << false << "127.0.0.1"
+        << lingerMs * 5 << error;
+    QTest::newRow("421 greeting, then hang-up")
+        << int(Fault::ReplyCode) << 0 << QByteArray("421 4.3.2 going away\r\n") << true
+        << "127.0.0.1" << 300 << error;
+    // The server listens on 127.0.0.1 only.
+    QTest::newRow("refused connection") << int(Fault::None) << -1 << QByteArray() << true
+                                        << "127.0.0.2" << 300 << socketError;
+    QTest::newRow("time-out") << int(Fault::Silent) << 2 << QByteArray() << true << "127.0.0.1"
+                              << 300 << socketError;
+}
+
+void TstWindowFailures::oneBoxAndAlive() {
+    QFETCH(int, fault);
+    QFETCH(int, step);
+    QFETCH(QByteArray, code);
+    QFETCH(bool, answersQuit);
+    QFETCH(QString, host);
+    QFETCH(int, holdMs);
+    QFETCH(QString, title);
+
+    ScriptedSmtpServer server;
+    server.setFault(Fault(fault), step, code);
+    server.answersQuit = answersQuit;
+    Window win(server.port());
+    win.controls().setText(Ctl::txtSmtpHost, host);
+    BoxPresser presser(holdMs);
+
+    win.clickSendTest();
+    if (Fault(fault) == Fault::Silent) {
+        QTRY_VERIFY_WITH_TIMEOUT(server.step == step && win.replyTimer.interval == 5 * 60000 &&
+                                     win.status() == "送信中",
+                                 10000);
+        win.replyTimer.fire();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!presser.seen.isEmpty(), 10000);
+    // Pressed, and the program goes on.
+    QTRY_VERIFY_WITH_TIMEOUT(!presser.boxOpen() && win.sendTestEnabled(), 10000);
+    QTest::qWait(lingerMs * 2);
+    QCOMPARE(presser.titles(), QStringList{title});
+    QVERIFY(!win.status().endsWith("送信完了"));
+    if (title == mail_texts::titleSocketError())
+        QCOMPARE(win.sounds.count("beep"), 3);
+    // The client said QUIT before it let go, where the server still listened.
+    if (Fault(fault) == Fault::ReplyCode && !code.startsWith("421"))
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
+
+    // The next pass, to a server that behaves, completes.
+    server.setFault(Fault::None);
+    server.answersQuit = true;
+    win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
+    win.clickSendTest();
+    QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 10000);
+    QVERIFY(win.sendTestEnabled());
+    QCOMPARE(presser.seen.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
+}
+
+QTEST_MAIN(TstWindowFailures)
+#include "tst_window_failures.moc"
