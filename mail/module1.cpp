@@ -29,14 +29,14 @@ void Module1::setSmtpStep(SmtpStep step) {
 
 void Module1::SendMail(qint16 useRcpt2) {
     if (m_depth > 0) {
-        m_queued.push_back(useRcpt2);
+        m_held = useRcpt2;
         return;
     }
     ++m_depth;
     sendMailNow(useRcpt2);
-    while (!m_queued.empty()) {
-        const qint16 next = m_queued.front();
-        m_queued.pop_front();
+    while (m_held) {
+        const qint16 next = *m_held;
+        m_held.reset();
         sendMailNow(next);
     }
     --m_depth;

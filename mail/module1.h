@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QString>
-#include <deque>
+#include <optional>
 
 #include "mail/smtp_dialogue.h"
 #include "mail/smtp_step.h"
@@ -23,9 +23,10 @@ public:
     // txtRcpt2.
     //
     // Re-entry: the boxes this shows run a nested event loop, so a timer tick can call
-    // SendMail again before this call has returned. Such a call is queued and runs, in
-    // order, as soon as the outer call returns; so there is never more than one session,
-    // and no call is lost.
+    // SendMail again before this call has returned. Such a call is held and runs as soon as
+    // the outer call returns, so there is never more than one session. Calls held meanwhile
+    // collapse into the latest (each would drop the pass before it anyway): a warning box
+    // left open overnight leaves one pass to run, not hundreds.
     void SendMail(qint16 useRcpt2);
 
     // Defers SendMail(useRcpt2) until the current event has been handled; dropped if another
@@ -55,7 +56,7 @@ private:
     SmtpDialogue m_dialogue;
     SmtpStep m_smtpStep = SmtpStep::Idle;
     int m_depth = 0;             // SendMail calls on the stack
-    std::deque<qint16> m_queued; // calls made while one was on the stack
+    std::optional<qint16> m_held; // the latest call made while one was on the stack
     quint64 m_passSerial = 0;    // counts SendMail runs, so a deferred call can tell it is stale
 };
 

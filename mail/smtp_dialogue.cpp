@@ -14,7 +14,7 @@ constexpr qsizetype shownOfTooLarge = 1024;
 } // namespace
 
 SmtpDialogue::SmtpDialogue(Module1 &module, Services &services, Socket &sck1)
-    : m_mod(module), m_sv(services), m_sck1(sck1) {
+    : m_mod(module), m_sv(services), m_sck1(sck1), m_failureBox(services) {
     m_sck1.onConnect = [this] { sck1_Connect(); };
     m_sck1.onDataArrival = [this](const QByteArray &bytes) { sck1_DataArrival(bytes); };
     m_sck1.onClose = [this] { sck1_Close(); };
@@ -114,16 +114,12 @@ void SmtpDialogue::failWithReply(const SmtpReply &reply) {
     QString shown = m_sv.codec.decode(reply.text);
     if (reply.tooLarge)
         shown = shown.left(shownOfTooLarge) + QStringLiteral("…");
-    m_sv.boxes.show(t::replyError(shown), t::titleReplyError(), MsgButtons::Ok);
+    m_failureBox.replyRejected(shown);
 }
 
 void SmtpDialogue::failWithSocketError() {
     endSession();
-    m_sv.boxes.show(t::socketError(), t::titleSocketError(), MsgButtons::Ok);
-    for (int i = 0; i < 3; ++i) {
-        m_sv.beeper.beep();
-        m_sv.sleeper.sleep(500);
-    }
+    m_failureBox.connectionFailed();
 }
 
 void SmtpDialogue::sck1_Close() {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 
+#include "mail/failure_box.h"
 #include "mail/reply_framer.h"
 #include "mail/smtp_step.h"
 #include "platform/services.h"
@@ -16,7 +17,8 @@ class Module1;
 // 220 greeting.
 //
 // Every handler finishes its changes of state before it shows a box, so whatever runs in
-// the box's nested event loop (a timer tick, a new pass) finds a consistent state.
+// the box's nested event loop (a timer tick, a new pass) finds a consistent state. Failures
+// go to one FailureBox, which never has more than one box open.
 class SmtpDialogue {
 public:
     SmtpDialogue(Module1 &module, Services &services, Socket &sck1);
@@ -46,6 +48,7 @@ private:
     Services &m_sv;
     Socket &m_sck1;
     ReplyFramer m_framer;
+    FailureBox m_failureBox;
     quint64 m_session = 0; // changes whenever a connection ends
 };
 

@@ -46,6 +46,8 @@ private Q_SLOTS:
     void sendMailAbortsSessionUnderWay();
     void tickDuringWarningBoxIsQueued();
     void newPassFromBoxOfFailedPass();
+    void heldCallsCollapse();
+    void oneFailureBoxAtATime();
     void invalidBytesInReply();
     void tooLargeReply();
 };
@@ -355,6 +357,56 @@ void TstSmtpDialogue::newPassFromBoxOfFailedPass() {
     rig.sck1.takeWritten();
     runNormalSession(rig);
     QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
+}
+
+void TstSmtpDialogue::heldCallsCollapse() {
+    // A warning box left open while the schedule ticks on: the calls made meanwhile become
+    // one pass, not one per tick.
+    Rig rig;
+    rig.setFields("mx", "no-at-sign", rcpt);
+    rig.boxes.whileShown = [&](qsizetype i) {
+        if (i == 0)
+            for (int tick = 0; tick < 500; ++tick)
+                rig.module.SendMail(0);
+    };
+    rig.module.SendMail(0);
+    QCOMPARE(rig.sck1.connects, 2);
+    QCOMPARE(rig.boxes.shown.size(), 2); // the warning of each pass that ran
+    runNormalSession(rig);
+    QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
+}
+
+void TstSmtpDialogue::oneFailureBoxAtATime() {
+    // While the first failure's box is open, passes go on failing: no box opens on top of
+    // it; once it is closed the latest failure is shown, once.
+    Rig rig;
+    rig.setFields("mx", kSender, rcpt);
+    rig.module.SendMail(0);
+    rig.sck1.serverConnects();
+    rig.boxes.whileShown = [&](qsizetype i) {
+        if (i != 0)
+            return;
+        for (int pass = 0; pass < 100; ++pass) {
+            rig.module.SendMail(0);
+            rig.sck1.fails(); // refused
+        }
+        rig.module.SendMail(0);
+        rig.sck1.serverConnects();
+        rig.sck1.serverSends("554 5.7.1 last\r\n");
+        QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
+    };
+    rig.sck1.serverSends("421 4.3.2 busy\r\n");
+    QCOMPARE(rig.boxes.titles(), (QStringList{"ERROR", "ERROR"}));
+    QCOMPARE(rig.boxes.shown[0].text, QString("エラーが発生しました。\r\n421 4.3.2 busy\r\n"));
+    QCOMPARE(rig.boxes.shown[1].text, QString("エラーが発生しました。\r\n554 5.7.1 last\r\n"));
+    QVERIFY(rig.soundLog.isEmpty()); // the refusals in between never got a box of their own
+
+    // Later failures get their box again, with the sounds of a socket error.
+    rig.boxes.whileShown = nullptr;
+    rig.module.SendMail(0);
+    rig.sck1.fails();
+    QCOMPARE(rig.boxes.shown.size(), 3);
+    QCOMPARE(rig.soundLog.count("beep"), 3);
 }
 
 void TstSmtpDialogue::invalidBytesInReply() {

@@ -64,6 +64,7 @@ class TstWindowFailures : public QObject {
 private Q_SLOTS:
     void oneBoxAndAlive_data();
     void oneBoxAndAlive();
+    void outageOpensOneBox();
 };
 
 void TstWindowFailures::oneBoxAndAlive_data() {
@@ -141,6 +142,47 @@ void TstWindowFailures::oneBoxAndAlive() {
     QVERIFY(win.sendTestEnabled());
     QCOMPARE(presser.seen.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
+}
+
+void TstWindowFailures::outageOpensOneBox() {
+    // The server is down while the schedule runs: every tick sends, every send fails.
+    ScriptedSmtpServer server;
+    Window win(server.port());
+    win.controls().setText(Ctl::txtSmtpHost, "127.0.0.2");
+    win.w->module().sendSpan = 1; // a send on every tick
+    win.w->module().sendCountdown = 1;
+    QTest::mouseClick(win.w->control(Ctl::cmdStart), Qt::LeftButton);
+    QVERIFY(win.timeSend.active);
+
+    BoxPresser presser(1000000); // the user is away
+    constexpr int ticks = 40;
+    int ticked = 0;
+    int boxesWhileAway = -1;
+    presser.whileOpen = [&] {
+        if (!win.sendTestEnabled())
+            return; // a pass is under way
+        // One tick each time the last send has failed, then the user comes back.
+        if (ticked < ticks) {
+            ++ticked;
+            win.timeSend.fire();
+        } else if (boxesWhileAway < 0) {
+            boxesWhileAway = int(presser.seen.size());
+            presser.holdMs = 0;
+        }
+    };
+    win.timeSend.fire(); // the first failure opens the box
+    QTRY_VERIFY_WITH_TIMEOUT(boxesWhileAway >= 0, 20000);
+    QCOMPARE(boxesWhileAway, 1);
+
+    // The user has pressed OK: the latest failure is shown once more, no more.
+    QTRY_VERIFY_WITH_TIMEOUT(presser.seen.size() == 2 && !presser.boxOpen(), 5000);
+    QTest::qWait(100);
+    QVERIFY(!presser.boxOpen());
+    QCOMPARE(presser.titles(),
+             (QStringList{mail_texts::titleSocketError(), mail_texts::titleSocketError()}));
+    QCOMPARE(win.sounds.count("beep"), 6);
+    // The schedule kept running.
+    QVERIFY(win.timeSend.active);
 }
 
 QTEST_MAIN(TstWindowFailures)
