@@ -94,6 +94,9 @@ void TstHostileServer::faults() {
     QCOMPARE(pass.module.dialogue().bufferedReplyBytes(), 0);
     // "送信完了" only after the server took the message.
     QCOMPARE(server.messagesAccepted, done ? 1 : 0);
+    // A pass that ends with the line still up says QUIT first, and the server hears it.
+    if (done || Fault(fault) == Fault::ReplyCode || Fault(fault) == Fault::InvalidBytes)
+        QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
 
     // The next pass, against a server that now behaves, goes through.
     server.setFault(Fault::None);

@@ -48,6 +48,7 @@ private Q_SLOTS:
     void newPassFromBoxOfFailedPass();
     void heldCallsCollapse();
     void oneFailureBoxAtATime();
+    void staleSecondPassLeavesNewPass();
     void invalidBytesInReply();
     void tooLargeReply();
 };
@@ -138,6 +139,30 @@ void TstSmtpDialogue::script_data() {
         QTest::addRow("half a reply, then hang at step %d", step)
             << partial << pw << 0 << "hang" << timeoutAt[step] << QStringList{socketError}
             << status;
+    }
+    {
+        // A success code that answers another command is an error at this step: no 250 for
+        // a greeting, no 250 for DATA, no 354 after the final ".".
+        const QList<QList<QByteArray>> wrongSuccess = {
+            {"250 mx.example\r\n", "354 go ahead\r\n"},        // greeting
+            {"220 mx.example\r\n", "354 go ahead\r\n"},        // HELO
+            {"220 mx.example\r\n", "354 go ahead\r\n"},        // MAIL FROM
+            {"220 mx.example\r\n", "354 go ahead\r\n"},        // RCPT TO
+            {"250 2.0.0 Ok\r\n", "220 mx.example\r\n"},        // DATA
+            {"354 End data with .\r\n", "220 mx.example\r\n"}, // the message
+        };
+        for (int step = 0; step < 6; ++step) {
+            for (const QByteArray &wrong : wrongSuccess[step]) {
+                QList<QByteArray> d = normalReplies.mid(0, step);
+                d.append(wrong);
+                QList<QByteArray> w = writes.mid(0, step);
+                w.append("QUIT\r\n");
+                const QString status =
+                    step == 0 ? QStringLiteral("サーバに接続しました") : statusAfter[step - 1];
+                QTest::addRow("success code %s at step %d", wrong.left(3).constData(), step)
+                    << d << w << 0 << "none" << 0 << QStringList{error} << status;
+            }
+        }
     }
     {
         // After the final ".", only a 250 completes the pass.
@@ -407,6 +432,31 @@ void TstSmtpDialogue::oneFailureBoxAtATime() {
     rig.sck1.fails();
     QCOMPARE(rig.boxes.shown.size(), 3);
     QCOMPARE(rig.soundLog.count("beep"), 3);
+}
+
+void TstSmtpDialogue::staleSecondPassLeavesNewPass() {
+    // The first recipient's pass completes and defers the second pass; before it runs, the
+    // user starts a new send. The stale second pass must not abort the new one.
+    Rig rig;
+    rig.setFields("mx", kSender, rcpt, "second@example.net");
+    rig.module.SendMail(0);
+    runNormalSession(rig);
+    QCOMPARE(rig.deferrer.pending.size(), size_t(1));
+    rig.module.SendMail(0);
+    rig.sck1.serverConnects();
+    rig.sck1.serverSends(normalReplies[0]);
+    rig.sck1.takeWritten();
+    rig.deferrer.runPending();
+    QCOMPARE(rig.sck1.connects, 2);
+    QCOMPARE(rig.module.secondPass, qint16(0));
+    for (const QByteArray &r : normalReplies.mid(1))
+        rig.sck1.serverSends(r);
+    QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
+    QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
+    // That pass, in turn, brings its own second pass.
+    rig.deferrer.runPending();
+    QCOMPARE(rig.sck1.connects, 3);
+    QCOMPARE(rig.module.rcptNow, QString("second@example.net"));
 }
 
 void TstSmtpDialogue::invalidBytesInReply() {
