@@ -5,8 +5,24 @@
 
 namespace vostrel {
 
+QString halfWidthNumber(const QString &text) {
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u >= u'\uFF10' && u <= u'\uFF19')
+            c = QChar(u'0' + (u - u'\uFF10'));
+        else if (u == u'\uFF0B')
+            c = u'+';
+        else if (u == u'\uFF0D')
+            c = u'-';
+        else if (u == u'\uFF0E')
+            c = u'.';
+    }
+    return out;
+}
+
 std::optional<qint32> readRoundedDown(const QString &text, const NumberReader &numbers) {
-    const std::optional<double> value = numbers.toNumber(text);
+    const std::optional<double> value = numbers.toNumber(halfWidthNumber(text));
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     const double whole = std::floor(*value);

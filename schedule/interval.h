@@ -10,8 +10,13 @@ namespace vostrel {
 // A whole number as the user typed it: read in the user's locale and rounded down toward
 // minus infinity (7.9 gives 7, -0.5 gives -1). Nothing when the text is not a number, is
 // NaN or infinite, or its whole number lies outside the 32-bit signed range. The interval
-// field is read this way, and so are the numbers in the settings file.
+// field is read this way, and so are the numbers in the settings file. Full-width digits,
+// signs and point, as a Japanese input method types them, count as their ASCII forms.
 std::optional<qint32> readRoundedDown(const QString &text, const NumberReader &numbers);
+
+// Full-width digits (U+FF10 to U+FF19), plus (U+FF0B), minus (U+FF0D) and full stop
+// (U+FF0E) as their ASCII forms; everything else unchanged.
+QString halfWidthNumber(const QString &text);
 
 // The range the interval field accepts without a warning.
 constexpr qint32 minInterval = 5;

@@ -39,6 +39,11 @@ private Q_SLOTS:
         QTest::newRow("inf") << "inf" << earlier << true;
         QTest::newRow("nan") << "nan" << earlier << true;
         QTest::newRow("number and text") << "5 min" << earlier << true;
+        QTest::newRow("full-width digits") << "１０" << 10 << false;
+        QTest::newRow("full-width sign and point") << "＋６．９" << 6 << false;
+        QTest::newRow("full-width minus") << "－１" << -1 << true;
+        QTest::newRow("full-width letters stay letters") << "１ｘ" << earlier << true;
+        QTest::newRow("mixed widths") << "1０" << 10 << false;
     }
     void lostFocus() {
         QFETCH(QString, text);
@@ -69,6 +74,9 @@ private Q_SLOTS:
         const QtNumberReader japanese{QLocale(QLocale::Japanese, QLocale::Japan)};
         QCOMPARE(readRoundedDown("10", japanese), std::optional<qint32>(10));
         QCOMPARE(readRoundedDown("x", japanese), std::nullopt);
+        // Full-width forms are made ASCII before the locale reads them.
+        QCOMPARE(readRoundedDown("７,９", german), std::optional<qint32>(7));
+        QCOMPARE(readRoundedDown("６５５３５", japanese), std::optional<qint32>(65535));
     }
 
     void countdown_data() {

@@ -208,6 +208,11 @@ private Q_SLOTS:
         Fields lowSpan = badSpan;
         lowSpan.span = "2";
         QTest::newRow("line 2 below range, no box") << QByteArray("mx\r\n2\r\n") << lowSpan << 2;
+        Fields wide = defaults;
+        wide.host = "mx";
+        wide.span = "１５";
+        QTest::newRow("line 2 in full-width digits, kept as typed")
+            << QByteArray("mx\r\n１５\r\n") << wide << 15;
         Fields six = {"mx", "5", "a", "b", "c", "d", 0, ""};
         for (const char *line7 : {" x ", " 3 ", " -1 ", ""}) {
             QTest::addRow("line 7 \"%s\"", line7)
