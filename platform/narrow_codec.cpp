@@ -34,9 +34,41 @@ bool NarrowCodec::isCp932() const {
     return m_name == "CP932";
 }
 
+namespace {
+
+// Characters that Japanese input methods on Unix type, but that CP932 has only in the form
+// Windows uses: 〜 is ～ there, − is －, and so on. The usual substitutions.
+char16_t cp932Form(char16_t c) {
+    switch (c) {
+    case u'\u301C': // WAVE DASH
+        return u'\uFF5E';
+    case u'\u2212': // MINUS SIGN
+        return u'\uFF0D';
+    case u'\u2016': // DOUBLE VERTICAL LINE
+        return u'\u2225';
+    case u'\u2014': // EM DASH
+        return u'\u2015';
+    case u'\u00A2': // CENT SIGN
+        return u'\uFFE0';
+    case u'\u00A3': // POUND SIGN
+        return u'\uFFE1';
+    case u'\u00AC': // NOT SIGN
+        return u'\uFFE2';
+    default:
+        return c;
+    }
+}
+
+} // namespace
+
 QByteArray NarrowCodec::encode(QStringView text) const {
     QStringEncoder encoder(m_name.constData());
-    return encoder.encode(text);
+    if (!isCp932())
+        return encoder.encode(text);
+    QString mapped = text.toString();
+    for (QChar &c : mapped)
+        c = QChar(cp932Form(c.unicode()));
+    return encoder.encode(mapped);
 }
 
 QString NarrowCodec::decode(QByteArrayView bytes, bool *ok) const {

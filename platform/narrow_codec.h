@@ -19,7 +19,9 @@ public:
     const QByteArray &name() const { return m_name; }
     bool isCp932() const;
 
-    // Characters the code page lacks become its replacement byte.
+    // Characters the code page lacks become its replacement byte. For CP932, the characters
+    // Unix input methods type where Windows has another code point (〜 U+301C, − U+2212, …)
+    // are written as Windows' forms first.
     QByteArray encode(QStringView text) const;
     // Invalid bytes become U+FFFD. With ok, tells whether every byte was valid.
     QString decode(QByteArrayView bytes, bool *ok = nullptr) const;

@@ -34,6 +34,34 @@ private Q_SLOTS:
         QVERIFY(ok);
     }
 
+    void cp932Substitutions_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("readBack");
+        QTest::newRow("wave dash") << "9:00\u301C17:00" << QByteArray("9:00\x81\x60" "17:00")
+                                   << "9:00\uFF5E17:00";
+        QTest::newRow("minus sign") << "\u2212" << QByteArray("\x81\x7C") << "\uFF0D";
+        QTest::newRow("double vertical line") << "\u2016" << QByteArray("\x81\x61") << "\u2225";
+        QTest::newRow("em dash") << "\u2014" << QByteArray("\x81\x5C") << "\u2015";
+        QTest::newRow("cent") << "\u00A2" << QByteArray("\x81\x91") << "\uFFE0";
+        QTest::newRow("pound") << "\u00A3" << QByteArray("\x81\x92") << "\uFFE1";
+        QTest::newRow("not") << "\u00AC" << QByteArray("\x81\xCA") << "\uFFE2";
+        QTest::newRow("Windows forms unchanged") << "\uFF5E\uFF0D" << QByteArray("\x81\x60\x81\x7C")
+                                                 << "\uFF5E\uFF0D";
+    }
+    void cp932Substitutions() {
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, readBack);
+        const NarrowCodec cp932("CP932");
+        QCOMPARE(cp932.encode(typed), bytes);
+        bool ok = false;
+        QCOMPARE(cp932.decode(bytes, &ok), readBack);
+        QVERIFY(ok);
+        // Other code pages take them as they are.
+        QCOMPARE(NarrowCodec("UTF-8").encode(typed), typed.toUtf8());
+    }
+
     void invalidBytes() {
         bool ok = true;
         const QString text = NarrowCodec("UTF-8").decode("a\xff"
