@@ -55,9 +55,9 @@ private:
     Timer &m_replyTimer;
     SmtpDialogue m_dialogue;
     SmtpStep m_smtpStep = SmtpStep::Idle;
-    int m_depth = 0;             // SendMail calls on the stack
+    int m_depth = 0;              // SendMail calls on the stack
     std::optional<qint16> m_held; // the latest call made while one was on the stack
-    quint64 m_passSerial = 0;    // counts SendMail runs, so a deferred call can tell it is stale
+    quint64 m_passSerial = 0;     // counts SendMail runs, so a deferred call can tell it is stale
 };
 
 } // namespace vostrel

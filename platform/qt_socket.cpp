@@ -23,9 +23,8 @@ void QtSocket::connectTo(const QString &host, quint16 port) {
     // The slots below only post; the logic runs once the signal has returned.
     QObject::connect(s, &QTcpSocket::connected, s,
                      [this, connection] { post(connection, Event::Connect); });
-    QObject::connect(s, &QTcpSocket::readyRead, s, [this, connection, s] {
-        post(connection, Event::DataArrival, s->readAll());
-    });
+    QObject::connect(s, &QTcpSocket::readyRead, s,
+                     [this, connection, s] { post(connection, Event::DataArrival, s->readAll()); });
     QObject::connect(
         s, &QTcpSocket::errorOccurred, s,
         [this, connection](QAbstractSocket::SocketError e) { onSocketError(connection, e); });
@@ -71,8 +70,7 @@ void QtSocket::onSocketError(quint64 connection, QAbstractSocket::SocketError er
         return;
     m_underWay = false;
     // The server hanging up is the Close event, never an Error.
-    post(connection,
-         error == QAbstractSocket::RemoteHostClosedError ? Event::Close : Event::Error);
+    post(connection, error == QAbstractSocket::RemoteHostClosedError ? Event::Close : Event::Error);
 }
 
 void QtSocket::onDisconnected(quint64 connection) {

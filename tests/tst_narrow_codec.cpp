@@ -38,7 +38,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("readBack");
-        QTest::newRow("wave dash") << "9:00\u301C17:00" << QByteArray("9:00\x81\x60" "17:00")
+        QTest::newRow("wave dash") << "9:00\u301C17:00"
+                                   << QByteArray("9:00\x81\x60"
+                                                 "17:00")
                                    << "9:00\uFF5E17:00";
         QTest::newRow("minus sign") << "\u2212" << QByteArray("\x81\x7C") << "\uFF0D";
         QTest::newRow("double vertical line") << "\u2016" << QByteArray("\x81\x61") << "\u2225";
@@ -46,8 +48,8 @@ private Q_SLOTS:
         QTest::newRow("cent") << "\u00A2" << QByteArray("\x81\x91") << "\uFFE0";
         QTest::newRow("pound") << "\u00A3" << QByteArray("\x81\x92") << "\uFFE1";
         QTest::newRow("not") << "\u00AC" << QByteArray("\x81\xCA") << "\uFFE2";
-        QTest::newRow("Windows forms unchanged") << "\uFF5E\uFF0D" << QByteArray("\x81\x60\x81\x7C")
-                                                 << "\uFF5E\uFF0D";
+        QTest::newRow("Windows forms unchanged")
+            << "\uFF5E\uFF0D" << QByteArray("\x81\x60\x81\x7C") << "\uFF5E\uFF0D";
     }
     void cp932Substitutions() {
         QFETCH(QString, typed);

@@ -52,9 +52,7 @@ struct Window {
     Controls &controls() { return w->controls(); }
     QString status() { return controls().text(Ctl::lblStatus); }
     bool sendTestEnabled() { return w->control(Ctl::cmdSendTest)->isEnabled(); }
-    void clickSendTest() {
-        QTest::mouseClick(w->control(Ctl::cmdSendTest), Qt::LeftButton);
-    }
+    void clickSendTest() { QTest::mouseClick(w->control(Ctl::cmdSendTest), Qt::LeftButton); }
 };
 
 } // namespace
@@ -92,8 +90,8 @@ void TstWindowFailures::oneBoxAndAlive_data() {
         << int(Fault::ReplyCode) << 0 << QByteArray("421 4.3.2 going away\r\n") << true
         << "127.0.0.1" << 300 << error;
     // The server listens on 127.0.0.1 only.
-    QTest::newRow("refused connection") << int(Fault::None) << -1 << QByteArray() << true
-                                        << "127.0.0.2" << 300 << socketError;
+    QTest::newRow("refused connection")
+        << int(Fault::None) << -1 << QByteArray() << true << "127.0.0.2" << 300 << socketError;
     QTest::newRow("time-out") << int(Fault::Silent) << 2 << QByteArray() << true << "127.0.0.1"
                               << 300 << socketError;
 }
