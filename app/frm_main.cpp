@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "app/button_focus.h"
 #include "app/subject_box.h"
 
 namespace vostrel {
@@ -56,8 +57,7 @@ QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
 
 FrmMain::FrmMain(const FrmMainOptions &o)
     : m_qtBoxes(this), m_files(o.programDir), m_deferrer(this, [this] { return !m_unloaded; }),
-      m_qtTimeSend(this), m_qtReplyTimer(this),
-      m_timeSend(o.timeSend ? *o.timeSend : m_qtTimeSend),
+      m_qtTimeSend(this), m_qtReplyTimer(this), m_timeSend(o.timeSend ? *o.timeSend : m_qtTimeSend),
       m_replyTimer(o.replyTimer ? *o.replyTimer : m_qtReplyTimer), m_sck1(this, o.socketLingerMs) {
     m_services.reset(new Services{
         m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
@@ -173,10 +173,12 @@ void FrmMain::buildControls() {
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
     // No button is a default or cancel button: Enter and Esc press nothing.
+    auto *buttonFocus = new ButtonFocus(this);
     for (QPushButton *b : {cmdVer, cmdStart, cmdStop, cmdSendTest, cmdClose}) {
         b->setAutoDefault(false);
         b->setDefault(false);
         b->setFocusPolicy(Qt::StrongFocus);
+        buttonFocus->watch(b);
     }
 
     const std::pair<QWidget *, const char *> passive[] = {
@@ -216,11 +218,12 @@ void FrmMain::wireEvents() {
     connect(chkSubject, &QCheckBox::clicked, this, [this] { chkSubject->setTristate(false); });
 
     // LostFocus: the focus went from the field to another control of this window. The
-    // window losing activation, or a message box taking the focus, is not one.
+    // window losing activation, or a message box taking the focus, is not one; nor is the
+    // field being disabled (the schedule starting), which pushes the focus on.
     m_focusChanged =
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-            if (!m_unloaded && old == txtSendSpan && now && now != txtSendSpan &&
-                now->window() == this)
+            if (!m_unloaded && old == txtSendSpan && txtSendSpan->isEnabled() && now &&
+                now != txtSendSpan && now->window() == this)
                 m_schedule->txtSendSpan_LostFocus();
         });
 }

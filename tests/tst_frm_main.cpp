@@ -13,8 +13,10 @@
 #include <memory>
 
 #include "app/frm_main.h"
+#include "fakes/box_presser.h"
 #include "fakes/fakes.h"
 #include "fakes/smtp_sink.h"
+#include <QStyleOptionButton>
 
 using namespace vostrel;
 using namespace vostrel::fake;
@@ -30,6 +32,7 @@ struct Window {
     FakeBeeper beeper{sounds};
     FakeSleeper sleeper{sounds};
     FakeProcess process;
+    FakeTimer timeSend;
     std::unique_ptr<FrmMain> w;
 
     explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false) {
@@ -44,6 +47,7 @@ struct Window {
         o.beeper = &beeper;
         o.sleeper = &sleeper;
         o.process = &process;
+        o.timeSend = &timeSend;
         o.programDir = dir.path();
         o.smtpPortMap = smtpPort;
         w = std::make_unique<FrmMain>(o);
@@ -186,6 +190,151 @@ private Q_SLOTS:
         win.w->controls().setText(Ctl::txtSmtpHost, "");
         QTest::keyClick(win.w.get(), Qt::Key_T, Qt::AltModifier);
         QTRY_COMPARE(win.boxes.titles(), (QStringList{"終了確認", "エラー"}));
+    }
+
+    // A mnemonic moves the focus to its button first, as a mouse press does: leaving
+    // 送信間隔 runs its check before the button's Click, and a failed check stops the Click.
+    void mnemonicLeavesFieldFirst_data() {
+        QTest::addColumn<QString>("from");  // the control that holds the focus
+        QTest::addColumn<QString>("value"); // in 送信間隔
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("clicked");
+        QTest::addColumn<QStringList>("boxes");
+        const QStringList warning = {"Error"};
+        for (const auto &[key, name] :
+             {std::pair{int(Qt::Key_S), "S"}, {int(Qt::Key_T), "T"}, {int(Qt::Key_C), "C"}}) {
+            const QStringList clickBox = key == Qt::Key_T   ? QStringList{"エラー"}
+                                         : key == Qt::Key_C ? QStringList{"終了確認"}
+                                                            : QStringList{};
+            QTest::addRow("Alt+%s inside, bad value: box, no click", name)
+                << "txtSendSpan"
+                << "abc" << key << false << warning;
+            QTest::addRow("Alt+%s inside, out of range: box, no click", name)
+                << "txtSendSpan"
+                << "3" << key << false << warning;
+            QTest::addRow("Alt+%s inside, good value: click", name)
+                << "txtSendSpan"
+                << "10" << key << true << clickBox;
+            // Loaded from the file without a box, and never entered: no check.
+            QTest::addRow("Alt+%s outside, out-of-range value never entered: click", name)
+                << "txtSmtpHost"
+                << "3" << key << true << clickBox;
+        }
+    }
+    void mnemonicLeavesFieldFirst() {
+        QFETCH(QString, from);
+        QFETCH(QString, value);
+        QFETCH(int, key);
+        QFETCH(bool, clicked);
+        QFETCH(QStringList, boxes);
+        Window win("mx\r\n" + value.toUtf8() + "\r\na@b\r\nc@d\r\n");
+        QVERIFY(win.showActive());
+        win.boxes.answers = {MsgAnswer::No};
+        win.w->controls().setText(Ctl::txtSmtpHost, ""); // a send test stops at the check
+        QWidget *field = win.w->findChild<QWidget *>(from);
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+        QTest::keyClick(win.w.get(), Qt::Key(key), Qt::AltModifier);
+        QTest::qWait(200); // a mnemonic clicks after a short animation
+        QCOMPARE(win.boxes.titles(), boxes);
+        const bool started = win.get(Ctl::cmdStop)->isEnabled();
+        QCOMPARE(started, clicked && key == Qt::Key_S);
+        if (!clicked)
+            QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSendSpan));
+        if (clicked && from == "txtSendSpan")
+            QCOMPARE(win.w->module().sendSpan, 10);
+        if (from != "txtSendSpan")
+            QCOMPARE(win.w->module().sendSpan, 3); // as loaded
+    }
+
+    void stopWhileRunningByMnemonic() {
+        Window win;
+        QVERIFY(win.showActive());
+        QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
+        QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(win.get(Ctl::cmdStart)->isEnabled());
+        QVERIFY(!win.timeSend.active);
+        QVERIFY(win.boxes.shown.isEmpty());
+    }
+
+    void countSurvivesStopAndMnemonicStart() {
+        Window win("mx\r\n10\r\na@b\r\nc@d\r\n");
+        QVERIFY(win.showActive());
+        QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
+        win.timeSend.fire();
+        win.timeSend.fire();
+        QCOMPARE(win.w->module().sendCountdown, 8);
+        QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
+        QTest::mouseClick(win.get(Ctl::txtSmtpHost), Qt::LeftButton);
+        QTRY_COMPARE(QApplication::focusWidget(), win.get(Ctl::txtSmtpHost));
+        QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
+        // Disabling the fields pushed the focus on, but nobody left 送信間隔.
+        QCOMPARE(win.w->module().sendCountdown, 8);
+        QVERIFY(win.boxes.shown.isEmpty());
+        // From inside the field, leaving it (without a change) sets the count back.
+        QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
+        QTRY_VERIFY(win.get(Ctl::cmdStart)->isEnabled());
+        win.get(Ctl::txtSendSpan)->setFocus();
+        QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
+        QCOMPARE(win.w->module().sendCountdown, 10);
+    }
+
+    // With the real box: a refused leave stops the Click, whether by mnemonic or by mouse,
+    // and leaves no button drawn pressed.
+    void refusedLeaveWithRealBox_data() {
+        QTest::addColumn<bool>("mouse");
+        QTest::newRow("Alt+S") << false;
+        QTest::newRow("mouse on 開始") << true;
+    }
+    void refusedLeaveWithRealBox() {
+        QFETCH(bool, mouse);
+        Window win({}, 0, true);
+        QVERIFY(win.showActive());
+        auto *span = win.get<QLineEdit>(Ctl::txtSendSpan);
+        span->setFocus();
+        span->setText("abc");
+        BoxPresser presser(100);
+        auto *start = win.get<QPushButton>(Ctl::cmdStart);
+        if (mouse)
+            QTest::mouseClick(start, Qt::LeftButton);
+        else
+            QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(presser.seen.size(), 1);
+        QTRY_VERIFY(!presser.boxOpen());
+        QTest::qWait(200);
+        QCOMPARE(presser.titles(), QStringList{"Error"});
+        QVERIFY(!start->isDown());
+        QVERIFY(start->isEnabled());
+        QVERIFY(!win.get(Ctl::cmdStop)->isEnabled());
+        QVERIFY(!win.timeSend.active);
+        QApplication::setActiveWindow(win.w.get());
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(span));
+        // Fixed, the same press starts the schedule.
+        span->setText("10");
+        if (mouse)
+            QTest::mouseClick(start, Qt::LeftButton);
+        else
+            QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
+        QCOMPARE(presser.seen.size(), 1);
+    }
+
+    void boxOfAnotherWindowIsNoLeave() {
+        // A box of another window takes the focus from 送信間隔 holding a bad value: that is
+        // not leaving the field, so no Error box comes on top.
+        Window win({}, 0, true);
+        QVERIFY(win.showActive());
+        auto *span = win.get<QLineEdit>(Ctl::txtSendSpan);
+        span->setFocus();
+        span->setText("abc");
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(span));
+        BoxPresser presser(100);
+        QMessageBox other(QMessageBox::NoIcon, "other", "another window's box", QMessageBox::Ok);
+        other.exec();
+        QTest::qWait(100);
+        QCOMPARE(presser.titles(), QStringList{"other"});
     }
 
     void enterAndEscPressNothing() {
