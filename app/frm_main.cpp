@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <limits>
 
 #include "app/button_focus.h"
+#include "app/fitted_check_box_style.h"
 #include "app/subject_box.h"
 
 namespace vostrel {
@@ -46,6 +48,8 @@ QLabel *label(QWidget *parent, const QString &caption, const QRect &r) {
 
 QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
     auto *e = place(new QLineEdit(parent), r);
+    // No length limit of its own (Qt's default is 32767).
+    e->setMaxLength(std::numeric_limits<int>::max());
     QString name = caption->text();
     name.remove(u'：').remove(u'\u3000');
     e->setAccessibleName(name);
@@ -145,6 +149,9 @@ void FrmMain::buildControls() {
     txtSubject = lineEdit(this, twips(1020, 2640, 3435, 270), Label3);
     chkSubject = place(new QCheckBox(QStringLiteral("件名を送信時間にする(&J)"), this),
                        twips(1020, 3000, 2535, 195));
+    auto *fitted = new FittedCheckBoxStyle;
+    fitted->setParent(chkSubject);
+    chkSubject->setStyle(fitted);
     Label6 = label(this, QStringLiteral("本文"), twips(240, 3240, 495, 195));
     txtData = place(new QPlainTextEdit(this), twips(240, 3480, 4155, 2055));
     txtData->setLineWrapMode(QPlainTextEdit::NoWrap);

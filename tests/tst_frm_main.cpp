@@ -98,53 +98,110 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(win.iniPath()));
     }
 
-    void geometry_data() {
+    void design_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QRect>("rect"); // in twips, relative to the parent
-        QTest::newRow("frameConf") << "frameConf" << QRect(300, 180, 3255, 1215);
-        QTest::newRow("txtSmtpHost") << "txtSmtpHost" << QRect(1260, 300, 1695, 270);
-        QTest::newRow("txtSendSpan") << "txtSendSpan" << QRect(1260, 660, 675, 270);
-        QTest::newRow("cmdVer") << "cmdVer" << QRect(3600, 300, 915, 255);
-        QTest::newRow("txtSender") << "txtSender" << QRect(1020, 1560, 3435, 270);
-        QTest::newRow("chkSubject") << "chkSubject" << QRect(1020, 3000, 2535, 195);
-        QTest::newRow("txtData") << "txtData" << QRect(240, 3480, 4155, 2055);
-        QTest::newRow("cmdClose") << "cmdClose" << QRect(2520, 6060, 1755, 315);
-        QTest::newRow("Frame1") << "Frame1" << QRect(240, 6540, 4155, 675);
-        QTest::newRow("lblStatus") << "lblStatus" << QRect(300, 300, 3795, 255);
+        QTest::addColumn<QString>("caption");
+        const auto row = [](const char *name, QRect r, const QString &caption = {}) {
+            QTest::newRow(name) << QString(name) << r << caption;
+        };
+        row("frameConf", {300, 180, 3255, 1215}, "設定");
+        row("Label1", {180, 360, 1275, 195}, "smtpサーバ：");
+        row("txtSmtpHost", {1260, 300, 1695, 270});
+        row("Label4", {180, 720, 1095, 195}, "送信間隔\u3000：");
+        row("txtSendSpan", {1260, 660, 675, 270});
+        row("Label5", {2040, 720, 675, 195}, "分毎");
+        row("cmdVer", {3600, 300, 915, 255}, "Version");
+        row("Label2", {300, 1620, 735, 195}, "送信者：");
+        row("txtSender", {1020, 1560, 3435, 270});
+        row("Label7", {300, 1980, 735, 195}, "宛先\u3000：");
+        row("txtRcpt", {1020, 1920, 3435, 270});
+        row("Label8", {300, 2340, 735, 195}, "宛先２：");
+        row("txtRcpt2", {1020, 2280, 3435, 270});
+        row("Label3", {300, 2700, 735, 195}, "件名\u3000：");
+        row("txtSubject", {1020, 2640, 3435, 270});
+        row("chkSubject", {1020, 3000, 2535, 195}, "件名を送信時間にする(&J)");
+        row("Label6", {240, 3240, 495, 195}, "本文");
+        row("txtData", {240, 3480, 4155, 2055});
+        row("cmdStart", {360, 5640, 1755, 315}, "開始(&S)");
+        row("cmdStop", {2520, 5640, 1755, 315}, "停止(&P)");
+        row("cmdSendTest", {360, 6060, 1755, 315}, "送信テスト(&T)");
+        row("cmdClose", {2520, 6060, 1755, 315}, "閉じる(&C)");
+        row("Frame1", {240, 6540, 4155, 675}, "状態");
+        row("lblStatus", {300, 300, 3795, 255});
     }
-    void geometry() {
+    void design() {
         QFETCH(QString, name);
         QFETCH(QRect, rect);
+        QFETCH(QString, caption);
         Window win;
         QWidget *c = win.w->findChild<QWidget *>(name);
         QVERIFY(c);
         QCOMPARE(c->geometry(),
                  QRect(rect.x() / 15, rect.y() / 15, rect.width() / 15, rect.height() / 15));
+        QString shown;
+        if (auto *b = qobject_cast<QAbstractButton *>(c))
+            shown = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(c))
+            shown = l->text();
+        else if (auto *g = qobject_cast<QGroupBox *>(c))
+            shown = g->title();
+        else if (auto *e = qobject_cast<QLineEdit *>(c))
+            shown = e->text().isEmpty() ? QString() : QStringLiteral("<text>");
+        if (name == "txtSmtpHost" || name == "txtSendSpan" || name == "txtSender" ||
+            name == "txtRcpt")
+            shown.clear(); // filled by the load, not by the design
+        QCOMPARE(shown, caption);
+        // One font for the window and every control on it.
+        QCOMPARE(c->font(), win.w->font());
     }
 
-    void captions() {
+    void font() {
         Window win;
-        auto caption = [&](const char *name) {
-            QWidget *c = win.w->findChild<QWidget *>(name);
-            if (auto *b = qobject_cast<QAbstractButton *>(c))
-                return b->text();
-            if (auto *l = qobject_cast<QLabel *>(c))
-                return l->text();
-            if (auto *g = qobject_cast<QGroupBox *>(c))
-                return g->title();
-            return QString("<none>");
-        };
-        QCOMPARE(caption("frameConf"), QString("設定"));
-        QCOMPARE(caption("Label1"), QString("smtpサーバ："));
-        QCOMPARE(caption("Label4"), QString("送信間隔\u3000："));
-        QCOMPARE(caption("Label5"), QString("分毎"));
-        QCOMPARE(caption("Label7"), QString("宛先\u3000："));
-        QCOMPARE(caption("Label3"), QString("件名\u3000："));
-        QCOMPARE(caption("Label8"), QString("宛先２："));
-        QCOMPARE(caption("chkSubject"), QString("件名を送信時間にする(&J)"));
-        QCOMPARE(caption("cmdSendTest"), QString("送信テスト(&T)"));
-        QCOMPARE(caption("Frame1"), QString("状態"));
-        QCOMPARE(caption("cmdVer"), QString("Version"));
+        const QFont f = win.w->font();
+        QCOMPARE(f.families().value(0), QString("ＭＳ ゴシック"));
+        QCOMPARE(f.pointSize(), 9);
+        QVERIFY(!f.bold() && !f.italic() && !f.underline() && !f.strikeOut());
+    }
+
+    void icon() {
+        Window win;
+        const QImage expected(":/vostrel/vostrel.png");
+        QVERIFY(!expected.isNull());
+        // An icon of a path that does not exist is not null, but has no sizes.
+        const QIcon icon = win.w->windowIcon();
+        QVERIFY(icon.availableSizes().contains(expected.size()));
+        QVERIFY(!icon.pixmap(32).isNull());
+    }
+
+    void checkBoxIndicatorDrawnWhole() {
+        Window win;
+        QVERIFY(win.showActive());
+        auto *chk = win.get<QCheckBox>(Ctl::chkSubject);
+        QStyleOptionButton option;
+        option.initFrom(chk);
+        option.text = chk->text();
+        const QRect indicator =
+            chk->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, chk);
+        QVERIFY2(chk->rect().contains(indicator),
+                 qPrintable(QStringLiteral("indicator %1x%2 at %3,%4 in a box of height %5")
+                                .arg(indicator.width())
+                                .arg(indicator.height())
+                                .arg(indicator.x())
+                                .arg(indicator.y())
+                                .arg(chk->height())));
+    }
+
+    void longTextsComeBackWhole() {
+        // No text box has a length limit of its own.
+        const QByteArray subject(40000, 's');
+        const QByteArray ini = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n" + subject + "\r\n 0 \r\nbody\r\n";
+        Window win(ini);
+        QCOMPARE(win.get<QLineEdit>(Ctl::txtSubject)->text().size(), 40000);
+        win.get<QLineEdit>(Ctl::txtRcpt2)->setFocus();
+        QTest::keyClicks(win.get(Ctl::txtRcpt2), "x");
+        win.w->close();
+        QCOMPARE(win.ini(), QByteArray(ini).replace("c@d\r\n\r\n", "c@d\r\nx\r\n"));
     }
 
     void tabOrder() {
@@ -335,6 +392,48 @@ private Q_SLOTS:
         other.exec();
         QTest::qWait(100);
         QCOMPARE(presser.titles(), QStringList{"other"});
+    }
+
+    void realCloseBox() {
+        // The real box: Yes is the default (Enter answers Yes) and there is no icon.
+        Window win({}, 0, true);
+        QVERIFY(win.showActive());
+        QString text, title;
+        bool yesDefault = false, noIcon = false, twoButtons = false;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            title = box->windowTitle();
+            yesDefault = box->defaultButton() == box->button(QMessageBox::Yes);
+            noIcon = box->icon() == QMessageBox::NoIcon && box->iconPixmap().isNull();
+            twoButtons = box->buttons().size() == 2 && box->button(QMessageBox::No);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QTest::mouseClick(win.get(Ctl::cmdClose), Qt::LeftButton);
+        QCOMPARE(text, QString("プログラムを終了しますか？"));
+        QCOMPARE(title, QString("終了確認"));
+        QVERIFY(yesDefault);
+        QVERIFY(noIcon);
+        QVERIFY(twoButtons);
+        QCOMPARE(win.process.ended, 1); // Enter said Yes
+    }
+
+    void versionBoxFitsItsTitle() {
+        Window win({}, 0, true);
+        QVERIFY(win.showActive());
+        int width = 0, titleWidth = 0;
+        QTimer::singleShot(50, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            width = box->width();
+            titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+            box->accept();
+        });
+        QTest::mouseClick(win.get(Ctl::cmdVer), Qt::LeftButton);
+        // Room for the title's text and a title bar's buttons beside it.
+        QVERIFY2(width >= titleWidth + 100,
+                 qPrintable(QString("%1 for %2").arg(width).arg(titleWidth)));
     }
 
     void enterAndEscPressNothing() {
