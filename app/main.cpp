@@ -6,8 +6,8 @@
 #include "app/qt_translations.h"
 
 int main(int argc, char *argv[]) {
-    if (!vostrel::displayAvailable()) {
-        std::fputs(vostrel::noDisplayMessage(), stderr);
+    if (!vostrel::displayAvailable(argc, argv)) {
+        std::fputs(vostrel::noDisplayMessage(argv[0]).c_str(), stderr);
         return 1;
     }
     QApplication app(argc, argv);
