@@ -1,0 +1,23 @@
+// The real window in whatever locale the environment gives: loads vostrel.ini from the
+// directory given, prints the send interval it read, sets the subject to "テ" and closes,
+// so the file it writes shows the code page. Run by tst_locale_glue.
+#include <QApplication>
+#include <cstdio>
+
+#include "app/frm_main.h"
+#include "fakes/fakes.h"
+
+int main(int argc, char *argv[]) {
+    QApplication app(argc, argv);
+    if (argc < 2)
+        return 2;
+    vostrel::fake::FakeProcess process;
+    vostrel::FrmMainOptions options;
+    options.process = &process;
+    options.programDir = QString::fromLocal8Bit(argv[1]);
+    vostrel::FrmMain window(options);
+    std::printf("%d\n", int(window.module().sendSpan));
+    window.controls().setText(vostrel::Ctl::txtSubject, QStringLiteral("テ"));
+    window.close();
+    return process.ended == 1 ? 0 : 3;
+}

@@ -1,0 +1,76 @@
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The window in the user's locale, each case in a process of its own (the locale is read
+// once per process): the interval read in the locale's number format, and the settings
+// file in the locale's code page.
+class TstLocaleGlue : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        // A Shift_JIS locale of our own, in a directory of our own: the system's locales
+        // stay as they are.
+        QProcess localedef;
+        localedef.start("localedef",
+                        {"-c", "-i", "ja_JP", "-f", "SHIFT_JIS", m_locales.filePath("ja_JP.SJIS")});
+        m_haveSjis = localedef.waitForFinished(60000) &&
+                     QFile::exists(m_locales.filePath("ja_JP.SJIS/LC_CTYPE"));
+    }
+
+    void window_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("line2");
+        QTest::addColumn<int>("span");
+        QTest::addColumn<QByteArray>("subjectBytes");
+        const QByteArray utf8 = "\xE3\x83\x86";
+        const QByteArray cp932 = "\x83\x65";
+        QTest::newRow("C.UTF-8, 7.9") << QByteArray("C.UTF-8") << QByteArray("7.9") << 7 << utf8;
+        QTest::newRow("German, 7,9") << QByteArray("de_DE.UTF-8") << QByteArray("7,9") << 7 << utf8;
+        QTest::newRow("German, 7,9 is no number in C")
+            << QByteArray("C.UTF-8") << QByteArray("7,9") << 5 << utf8;
+        // "１２" in CP932, as a Japanese Windows wrote it.
+        QTest::newRow("Japanese Shift_JIS, full-width 12")
+            << QByteArray("ja_JP.SJIS") << QByteArray("\x82\x50\x82\x51") << 12 << cp932;
+    }
+    void window() {
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, line2);
+        QFETCH(int, span);
+        QFETCH(QByteArray, subjectBytes);
+        if (locale == "ja_JP.SJIS" && !m_haveSjis)
+            QSKIP("localedef could not make a ja_JP Shift_JIS locale here (Debian's locales)");
+        QTemporaryDir dir;
+        {
+            QFile ini(dir.filePath("vostrel.ini"));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write("mx\r\n" + line2 + "\r\na@b\r\nc@d\r\n");
+        }
+        QProcess probe;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("LC_ALL", QString::fromLatin1(locale));
+        env.insert("LANG", QString::fromLatin1(locale));
+        env.insert("LOCPATH", m_locales.path() + ":/usr/lib/locale");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        probe.setProcessEnvironment(env);
+        probe.start(VOSTREL_LOCALE_PROBE, {dir.path()});
+        QVERIFY(probe.waitForFinished(30000));
+        QCOMPARE(probe.exitCode(), 0);
+        QCOMPARE(probe.readAllStandardOutput().trimmed().toInt(), span);
+        QFile ini(dir.filePath("vostrel.ini"));
+        QVERIFY(ini.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = ini.readAll().split('\n');
+        QVERIFY(lines.size() > 6);
+        QCOMPARE(lines[5], subjectBytes + "\r");
+        QCOMPARE(lines[1], line2 + "\r"); // written back as typed, in the same code page
+    }
+
+private:
+    QTemporaryDir m_locales;
+    bool m_haveSjis = false;
+};
+
+QTEST_GUILESS_MAIN(TstLocaleGlue)
+#include "tst_locale_glue.moc"
