@@ -64,9 +64,11 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         m_mod.setSmtpStep(SmtpStep::Helo);
         return;
     case SmtpStep::Helo:
-        c.setText(Ctl::lblStatus, t::statusSending());
+        // The command first, then the status line: the paint is done while the server
+        // reads it.
         sendText(wire::mailFromLine(c.text(Ctl::txtSender)));
         m_mod.setSmtpStep(SmtpStep::MailFrom);
+        c.setText(Ctl::lblStatus, t::statusSending());
         return;
     case SmtpStep::MailFrom:
         sendText(wire::rcptToLine(m_mod.rcptNow));

@@ -1,5 +1,6 @@
 #include "platform/qt_socket.h"
 
+#include <QCoreApplication>
 #include <QHostAddress>
 #include <QTimer>
 
@@ -16,6 +17,10 @@ QtSocket::~QtSocket() {
 
 void QtSocket::connectTo(const QString &host, quint16 port) {
     close();
+    // What the window shows of the new pass (its status line, its button) is painted now,
+    // while nothing is on its way from the server: a paint begun later would hold up the
+    // answer to the server's greeting, which arrives within a round trip.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     auto *s = new QTcpSocket(m_parent);
     m_socket = s;
     m_underWay = true;
@@ -81,8 +86,12 @@ void QtSocket::onDisconnected(quint64 connection) {
 }
 
 void QtSocket::send(const QByteArray &bytes) {
-    if (m_socket)
-        m_socket->write(bytes);
+    if (!m_socket)
+        return;
+    // Handed to the kernel now, without blocking, rather than once the event loop comes
+    // round to the socket again: by then the window may be busy repainting.
+    m_socket->write(bytes);
+    m_socket->flush();
 }
 
 void QtSocket::close() {
