@@ -171,11 +171,10 @@ void FrmMain::buildControls() {
         place(new QPushButton(QStringLiteral("閉じる(&C)"), this), twips(2520, 6060, 1755, 315));
     Frame1 = place(new QGroupBox(QStringLiteral("状態"), this), twips(240, 6540, 4155, 675));
     lblStatus = label(Frame1, QString(), twips(300, 300, 3795, 255));
-    // The status line changes at every step of a pass: it paints its own background, so a
-    // change repaints the label alone and not the frame and window behind it, well within
-    // the time a server on the same network takes to answer.
+    // The status line changes at every step of a pass: it fills its own background, so Qt
+    // takes it for opaque and a change repaints the label alone, not the frame and window
+    // behind it, well within the time a server on the same network takes to answer.
     lblStatus->setAutoFillBackground(true);
-    lblStatus->setAttribute(Qt::WA_OpaquePaintEvent);
 
     frameConf->setFocusPolicy(Qt::NoFocus);
     Frame1->setFocusPolicy(Qt::NoFocus);
