@@ -37,6 +37,7 @@ struct FrmMainOptions {
 // The program's only window. It builds the controls and wires their events to the
 // handlers of the send pass, the schedule and the settings store; it holds no rules.
 class FrmMain final : public QWidget {
+    Q_OBJECT
 public:
     explicit FrmMain(const FrmMainOptions &options = {});
     ~FrmMain() override;

@@ -633,8 +633,10 @@ private Q_SLOTS:
     }
 
     void sendTestThroughLoopbackServer() {
+        if (!SmtpSink::available())
+            QSKIP("no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
         SmtpSink sink;
-        QVERIFY2(sink.port() != 0, "python3 with aiosmtpd is needed");
+        QVERIFY2(sink.port() != 0, "aiosmtpd did not start");
         Window win({}, sink.port());
         win.clock.reading = {9, 5};
         Controls &c = win.w->controls();

@@ -17,7 +17,11 @@ using namespace vostrel::fake;
 class TstSmtpLoopback : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY2(m_sink.port() != 0, "python3 with aiosmtpd is needed"); }
+    void initTestCase() {
+        if (!SmtpSink::available())
+            QSKIP("no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
+        QVERIFY2(m_sink.port() != 0, "aiosmtpd did not start");
+    }
 
     void passWithSecondRecipient() {
         LoopbackPass pass(m_sink.port(), LoopbackPass::RealTimeouts);

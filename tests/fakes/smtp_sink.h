@@ -12,8 +12,13 @@ namespace vostrel::fake {
 // Messages land in dir() as N.eml and N.env. Stopped when this goes.
 class SmtpSink {
 public:
+    // Whether the build found a python3 with aiosmtpd.
+    static bool available() { return VOSTREL_SMTP_PYTHON[0] != '\0'; }
+
     SmtpSink() {
-        m_server.setProgram(VOSTREL_SYSTEM_PYTHON);
+        if (!available())
+            return;
+        m_server.setProgram(VOSTREL_SMTP_PYTHON);
         m_server.setArguments({VOSTREL_TEST_DIR "/smtp_sink.py", m_out.path()});
         m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_server.start();
@@ -26,6 +31,8 @@ public:
         m_port = quint16(m_server.readLine().trimmed().toUInt());
     }
     ~SmtpSink() {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
         m_server.closeWriteChannel();
         if (!m_server.waitForFinished(5000)) {
             m_server.kill();
