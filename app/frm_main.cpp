@@ -60,18 +60,16 @@ QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
 } // namespace
 
 FrmMain::FrmMain(const FrmMainOptions &o)
-    : m_qtBoxes(this), m_files(o.programDir), m_deferrer(this, [this] { return !m_unloaded; }),
-      m_qtTimeSend(this), m_qtReplyTimer(this), m_timeSend(o.timeSend ? *o.timeSend : m_qtTimeSend),
+    : m_qtBoxes(this), m_deferrer(this, [this] { return !m_unloaded; }), m_qtTimeSend(this),
+      m_qtReplyTimer(this), m_timeSend(o.timeSend ? *o.timeSend : m_qtTimeSend),
       m_replyTimer(o.replyTimer ? *o.replyTimer : m_qtReplyTimer), m_sck1(this, o.socketLingerMs) {
     m_services.reset(new Services{
         m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
-        o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, m_numbers, m_files,
+        o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, QLocale::system(),
         m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system()});
-    if (o.smtpPortMap != 0)
-        m_sck1.mapPort(25, o.smtpPortMap);
-    m_module = std::make_unique<Module1>(*m_services, m_sck1, m_replyTimer);
+    m_module = std::make_unique<Module1>(*m_services, m_sck1, m_replyTimer, o.smtpPort);
     m_schedule = std::make_unique<SendSchedule>(*m_module, *m_services, m_timeSend);
-    m_store = std::make_unique<SettingsStore>(*m_module, *m_services, m_timeSend);
+    m_store = std::make_unique<SettingsStore>(*m_module, *m_services, m_timeSend, o.programDir);
 
     buildControls();
     wireEvents();

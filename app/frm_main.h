@@ -30,8 +30,8 @@ struct FrmMainOptions {
     Timer *timeSend = nullptr;   // the minute timer
     Timer *replyTimer = nullptr; // the reply time-outs of the SMTP dialogue
     int socketLingerMs = QtSocket::defaultLingerMs;
-    QString programDir;      // where vostrel.ini lives; the program's directory when empty
-    quint16 smtpPortMap = 0; // connect here instead of port 25
+    QString programDir; // where vostrel.ini lives; the program's directory when empty
+    quint16 smtpPort = 25;
 };
 
 // The program's only window. It builds the controls and wires their events to the
@@ -61,8 +61,6 @@ private:
     QtBeeper m_qtBeeper;
     QtSleeper m_qtSleeper;
     QtClock m_qtClock;
-    QtNumberReader m_numbers;
-    QtFiles m_files;
     QtDeferrer m_deferrer;
     QtProcess m_qtProcess;
     std::unique_ptr<Services> m_services;

@@ -13,8 +13,9 @@ bool looksLikeAddress(const QString &address) {
 
 } // namespace
 
-Module1::Module1(Services &services, Socket &sck1, Timer &replyTimer)
-    : m_sv(services), m_sck1(sck1), m_replyTimer(replyTimer), m_dialogue(*this, services, sck1) {
+Module1::Module1(Services &services, Socket &sck1, Timer &replyTimer, quint16 smtpPort)
+    : m_sv(services), m_sck1(sck1), m_replyTimer(replyTimer), m_smtpPort(smtpPort),
+      m_dialogue(*this, services, sck1) {
     m_replyTimer.onTimer = [this] { m_dialogue.replyTimedOut(); };
 }
 
@@ -95,7 +96,7 @@ void Module1::sendMailNow(qint16 useRcpt2) {
     // cmdSendTest goes off before the connection is asked for, so that a failure the
     // socket reports at once still finds it off and turns it back on.
     c.setEnabled(Ctl::cmdSendTest, false);
-    m_sck1.connectTo(host, 25);
+    m_sck1.connectTo(host, m_smtpPort);
 }
 
 } // namespace vostrel

@@ -16,7 +16,8 @@ namespace vostrel {
 class Module1 {
 public:
     // replyTimer runs the dialogue's reply time-outs.
-    Module1(Services &services, Socket &sck1, Timer &replyTimer);
+    // smtpPort: the server's port, 25 but in tests.
+    Module1(Services &services, Socket &sck1, Timer &replyTimer, quint16 smtpPort = 25);
 
     // Starts a send pass: drops a session under way, checks the fields, fixes subject and
     // recipient, and asks the socket to connect to port 25. useRcpt2 non-zero sends to
@@ -53,6 +54,7 @@ private:
     Services &m_sv;
     Socket &m_sck1;
     Timer &m_replyTimer;
+    quint16 m_smtpPort;
     SmtpDialogue m_dialogue;
     SmtpStep m_smtpStep = SmtpStep::Idle;
     int m_depth = 0;              // SendMail calls on the stack

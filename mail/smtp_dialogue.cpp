@@ -90,7 +90,6 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
 
 void SmtpDialogue::endSession() {
     m_sck1.close();
-    m_sck1.setLocalPort(0);
     ++m_session;
     m_framer.clear();
     if (m_mod.smtpStep() != SmtpStep::Idle) {

@@ -10,7 +10,6 @@ namespace vostrel {
 class QtMessageBoxes final : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget *parent = nullptr) : m_parent(parent) {}
-    void setParent(QWidget *parent) { m_parent = parent; }
     MsgAnswer show(const QString &text, const QString &title, MsgButtons buttons) override;
 
 private:

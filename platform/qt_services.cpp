@@ -2,9 +2,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 #include <QTime>
 
@@ -21,45 +18,6 @@ void QtSleeper::sleep(int milliseconds) {
 ClockReading QtClock::now() const {
     const QTime t = QTime::currentTime();
     return {t.hour(), t.minute()};
-}
-
-std::optional<double> QtNumberReader::toNumber(const QString &text) const {
-    bool ok = false;
-    const double value = m_locale.toDouble(text.trimmed(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return value;
-}
-
-QString QtFiles::programDir() const {
-    return m_dir.isEmpty() ? QCoreApplication::applicationDirPath() : m_dir;
-}
-
-bool QtFiles::isOrdinaryFile(const QString &path) const {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile();
-}
-
-std::optional<QByteArray> QtFiles::readAll(const QString &path) const {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
-}
-
-bool QtFiles::writeAll(const QString &path, const QByteArray &bytes) {
-    // A new file renamed over the old one: a failed or cut-off write leaves the old intact.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 void QtDeferrer::post(std::function<void()> call) {

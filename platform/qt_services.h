@@ -1,13 +1,10 @@
 #pragma once
 
-#include <QLocale>
 #include <QObject>
 #include <QTimer>
 
 #include "platform/clock.h"
 #include "platform/deferrer.h"
-#include "platform/files.h"
-#include "platform/number_reader.h"
 #include "platform/process.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
@@ -28,28 +25,6 @@ public:
 class QtClock final : public Clock {
 public:
     ClockReading now() const override;
-};
-
-class QtNumberReader final : public NumberReader {
-public:
-    explicit QtNumberReader(QLocale locale = QLocale::system()) : m_locale(std::move(locale)) {}
-    std::optional<double> toNumber(const QString &text) const override;
-
-private:
-    QLocale m_locale;
-};
-
-class QtFiles final : public Files {
-public:
-    // dir replaces the program's directory (used by tests).
-    explicit QtFiles(QString dir = {}) : m_dir(std::move(dir)) {}
-    QString programDir() const override;
-    bool isOrdinaryFile(const QString &path) const override;
-    std::optional<QByteArray> readAll(const QString &path) const override;
-    bool writeAll(const QString &path, const QByteArray &bytes) override;
-
-private:
-    QString m_dir;
 };
 
 class QtDeferrer final : public Deferrer {

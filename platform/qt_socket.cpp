@@ -35,9 +35,7 @@ void QtSocket::connectTo(const QString &host, quint16 port) {
         [this, connection](QAbstractSocket::SocketError e) { onSocketError(connection, e); });
     QObject::connect(s, &QTcpSocket::disconnected, s,
                      [this, connection] { onDisconnected(connection); });
-    if (m_localPort != 0)
-        s->bind(QHostAddress::Any, m_localPort);
-    s->connectToHost(host, m_portMap.value(port, port));
+    s->connectToHost(host, port);
 }
 
 void QtSocket::post(quint64 connection, Event event, QByteArray bytes) {
@@ -109,7 +107,6 @@ void QtSocket::close() {
     }
     // Let what was written (a QUIT, say) go out, then shut the connection down.
     QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-    QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->readAll(); });
     QTimer::singleShot(m_lingerMs, s, [s] {
         s->abort();
         s->deleteLater();

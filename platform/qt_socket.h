@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QTcpSocket>
@@ -32,11 +31,7 @@ public:
     explicit QtSocket(QObject *parent, int lingerMs = defaultLingerMs);
     ~QtSocket() override;
 
-    // Tests only: connect to another port where the program asks for `from`.
-    void mapPort(quint16 from, quint16 to) { m_portMap.insert(from, to); }
-
     void close() override;
-    void setLocalPort(quint16 port) override { m_localPort = port; }
     void connectTo(const QString &host, quint16 port) override;
     void send(const QByteArray &bytes) override;
 
@@ -53,9 +48,7 @@ private:
     QObject m_events; // receives the queued events; pending ones go with it
     QPointer<QTcpSocket> m_socket;
     quint64 m_connection = 0; // number of the current connection
-    quint16 m_localPort = 0;
-    bool m_underWay = false; // the current connection may still raise Close or Error
-    QHash<quint16, quint16> m_portMap;
+    bool m_underWay = false;  // the current connection may still raise Close or Error
 };
 
 } // namespace vostrel

@@ -1,12 +1,12 @@
 #pragma once
 
+#include <QLocale>
+
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/deferrer.h"
-#include "platform/files.h"
 #include "platform/message_boxes.h"
 #include "platform/narrow_codec.h"
-#include "platform/number_reader.h"
 #include "platform/process.h"
 #include "platform/sound.h"
 
@@ -20,8 +20,7 @@ struct Services {
     Beeper &beeper;
     Sleeper &sleeper;
     Clock &clock;
-    NumberReader &numbers;
-    Files &files;
+    QLocale locale; // the user's: numbers are read in it
     Deferrer &deferrer;
     Process &process;
     NarrowCodec codec;

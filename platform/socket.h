@@ -18,9 +18,8 @@ public:
     // Ends the connection: what was handed to send() still goes out, then the
     // connection is shut down. Safe to call when nothing is connected.
     virtual void close() = 0;
-    // Local port for the next connection; 0 takes any free port.
-    virtual void setLocalPort(quint16 port) = 0;
-    // Asynchronous: success arrives as onConnect, failure as onError.
+    // Asynchronous: success arrives as onConnect, failure as onError. The local port is
+    // any free one.
     virtual void connectTo(const QString &host, quint16 port) = 0;
     virtual void send(const QByteArray &bytes) = 0;
 

@@ -21,11 +21,12 @@ QString halfWidthNumber(const QString &text) {
     return out;
 }
 
-std::optional<qint32> readRoundedDown(const QString &text, const NumberReader &numbers) {
-    const std::optional<double> value = numbers.toNumber(halfWidthNumber(text));
-    if (!value || !std::isfinite(*value))
+std::optional<qint32> readRoundedDown(const QString &text, const QLocale &locale) {
+    bool ok = false;
+    const double value = locale.toDouble(halfWidthNumber(text).trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
         return std::nullopt;
-    const double whole = std::floor(*value);
+    const double whole = std::floor(value);
     if (whole < double(std::numeric_limits<qint32>::min()) ||
         whole > double(std::numeric_limits<qint32>::max()))
         return std::nullopt;

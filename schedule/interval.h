@@ -3,7 +3,7 @@
 #include <QString>
 #include <optional>
 
-#include "platform/number_reader.h"
+#include <QLocale>
 
 namespace vostrel {
 
@@ -12,7 +12,7 @@ namespace vostrel {
 // NaN or infinite, or its whole number lies outside the 32-bit signed range. The interval
 // field is read this way, and so are the numbers in the settings file. Full-width digits,
 // signs and point, as a Japanese input method types them, count as their ASCII forms.
-std::optional<qint32> readRoundedDown(const QString &text, const NumberReader &numbers);
+std::optional<qint32> readRoundedDown(const QString &text, const QLocale &locale);
 
 // Full-width digits (U+FF10 to U+FF19), plus (U+FF0B), minus (U+FF0D) and full stop
 // (U+FF0E) as their ASCII forms; everything else unchanged.

@@ -24,7 +24,7 @@ SendSchedule::SendSchedule(Module1 &module, Services &services, Timer &timeSend)
 
 void SendSchedule::txtSendSpan_LostFocus() {
     const std::optional<qint32> span =
-        readRoundedDown(m_sv.controls.text(Ctl::txtSendSpan), m_sv.numbers);
+        readRoundedDown(m_sv.controls.text(Ctl::txtSendSpan), m_sv.locale);
     if (span) {
         // An out-of-range value stays in force: the user has been warned.
         m_mod.sendSpan = *span;

@@ -1,19 +1,53 @@
 #include "settings/settings_store.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include "schedule/interval.h"
 #include "settings/settings_file.h"
 
 namespace vostrel {
 
 namespace {
+
 constexpr int defaultInterval = 5;
+
+// The whole file, or nothing when it is not an ordinary file or cannot be read.
+std::optional<QByteArray> readWhole(const QString &path) {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+// A new file renamed over the old one: a failed or cut-off write leaves the old intact.
+bool replaceWhole(const QString &path, const QByteArray &bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 } // namespace
 
-SettingsStore::SettingsStore(Module1 &module, Services &services, Timer &timeSend)
-    : m_mod(module), m_sv(services), m_timeSend(timeSend) {}
+SettingsStore::SettingsStore(Module1 &module, Services &services, Timer &timeSend,
+                             QString programDir)
+    : m_mod(module), m_sv(services), m_timeSend(timeSend), m_dir(std::move(programDir)) {}
 
 QString SettingsStore::path() const {
-    return m_sv.files.programDir() + QLatin1Char('/') + fileName();
+    const QString dir = m_dir.isEmpty() ? QCoreApplication::applicationDirPath() : m_dir;
+    return dir + QLatin1Char('/') + fileName();
 }
 
 void SettingsStore::applyDefaults() {
@@ -31,10 +65,7 @@ void SettingsStore::load() {
 
     Controls &c = m_sv.controls;
     const QString file = path();
-    std::optional<QByteArray> bytes;
-    if (m_sv.files.isOrdinaryFile(file))
-        bytes = m_sv.files.readAll(file);
-    if (bytes) {
+    if (const std::optional<QByteArray> bytes = readWhole(file)) {
         const SettingsFileContent content =
             splitSettingsText(decodeSettingsFile(*bytes, m_sv.codec));
         const QStringList &lines = content.lines;
@@ -44,13 +75,13 @@ void SettingsStore::load() {
             c.setText(fieldOfLine[i], lines[i]);
         // No range check for the interval: that runs when the user leaves the field.
         if (const auto span =
-                lines.size() >= 2 ? readRoundedDown(lines[1], m_sv.numbers) : std::nullopt) {
+                lines.size() >= 2 ? readRoundedDown(lines[1], m_sv.locale) : std::nullopt) {
             m_mod.sendSpan = *span;
             m_mod.sendCountdown = *span;
         }
         // A state other than 0, 1 or 2 leaves the box as designed.
         const auto state =
-            lines.size() >= 7 ? readRoundedDown(lines[6], m_sv.numbers) : std::nullopt;
+            lines.size() >= 7 ? readRoundedDown(lines[6], m_sv.locale) : std::nullopt;
         if (state && *state >= 0 && *state <= 2)
             c.setCheckState(Ctl::chkSubject, *state);
         if (content.body)
@@ -72,7 +103,7 @@ void SettingsStore::save() {
     v.subject = c.text(Ctl::txtSubject);
     v.subjectCheck = c.checkState(Ctl::chkSubject);
     v.body = c.text(Ctl::txtData);
-    if (!m_sv.files.writeAll(path(), formatSettingsFile(v, m_sv.codec)))
+    if (!replaceWhole(path(), formatSettingsFile(v, m_sv.codec)))
         m_sv.boxes.show(QStringLiteral("設定ファイルを保存できませんでした。"),
                         QStringLiteral("エラー"), MsgButtons::Ok);
 }

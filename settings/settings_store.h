@@ -13,7 +13,8 @@ class SettingsStore {
 public:
     static QString fileName() { return QStringLiteral("vostrel.ini"); }
 
-    SettingsStore(Module1 &module, Services &services, Timer &timeSend);
+    // programDir: where vostrel.ini lives; the program's own directory when empty.
+    SettingsStore(Module1 &module, Services &services, Timer &timeSend, QString programDir = {});
 
     QString path() const;
 
@@ -29,6 +30,7 @@ private:
     Module1 &m_mod;
     Services &m_sv;
     Timer &m_timeSend;
+    QString m_dir;
 };
 
 } // namespace vostrel

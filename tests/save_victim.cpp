@@ -12,8 +12,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    QtFiles files(QString::fromLocal8Bit(argv[1]));
-    fake::Rig rig(&files);
+    const QString files = QString::fromLocal8Bit(argv[1]);
+    fake::Rig rig(files);
     rig.store.load();
     for (int i = 0;; ++i) {
         const bool even = i % 2 == 0;

@@ -49,7 +49,8 @@ struct Window {
         o.process = &process;
         o.timeSend = &timeSend;
         o.programDir = dir.path();
-        o.smtpPortMap = smtpPort;
+        if (smtpPort != 0)
+            o.smtpPort = smtpPort;
         w = std::make_unique<FrmMain>(o);
     }
 

@@ -52,7 +52,7 @@ private Q_SLOTS:
 
         QObject context;
         QtSocket socket(&context);
-        socket.mapPort(25, port);
+
         QStringList got;
         socket.onConnect = [&] {
             got.append("connect");
@@ -63,7 +63,7 @@ private Q_SLOTS:
         };
         socket.onClose = [&] { got.append("close"); };
         socket.onError = [&] { got.append("error"); };
-        socket.connectTo("127.0.0.1", 25);
+        socket.connectTo("127.0.0.1", port);
         QTRY_COMPARE_WITH_TIMEOUT(got, events, 10000);
         QTest::qWait(50);
         QCOMPARE(got, events); // nothing more, in particular no Error after Close
@@ -77,13 +77,13 @@ private Q_SLOTS:
                          [&] { peer = tcp.nextPendingConnection(); });
         QObject context;
         QtSocket socket(&context);
-        socket.mapPort(25, tcp.serverPort());
+
         QStringList got;
         socket.onConnect = [&] { got.append("connect"); };
         socket.onDataArrival = [&](const QByteArray &) { got.append("data"); };
         socket.onClose = [&] { got.append("close"); };
         socket.onError = [&] { got.append("error"); };
-        socket.connectTo("127.0.0.1", 25);
+        socket.connectTo("127.0.0.1", tcp.serverPort());
         QTRY_VERIFY(peer && got == QStringList{"connect"});
         socket.send("QUIT\r\n");
         socket.close();

@@ -93,7 +93,6 @@ private Q_SLOTS:
         }
         QCOMPARE(texts, boxes);
         QCOMPARE(rig.sck1.connects, connects ? 1 : 0);
-        QCOMPARE(rig.sck1.localPort, quint16(0));
         QCOMPARE(rig.module.secondPass, qint16(0));
         QCOMPARE(rig.controls.isEnabled(Ctl::cmdSendTest), !connects);
         QCOMPARE(rig.controls.text(Ctl::lblStatus), connects ? QString("送信開始") : "earlier");

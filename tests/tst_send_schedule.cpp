@@ -69,9 +69,9 @@ private Q_SLOTS:
     }
 
     void userLocale() {
-        const QtNumberReader german{QLocale(QLocale::German, QLocale::Germany)};
+        const QLocale german(QLocale::German, QLocale::Germany);
         QCOMPARE(readRoundedDown(" 7,9 ", german), std::optional<qint32>(7));
-        const QtNumberReader japanese{QLocale(QLocale::Japanese, QLocale::Japan)};
+        const QLocale japanese(QLocale::Japanese, QLocale::Japan);
         QCOMPARE(readRoundedDown("10", japanese), std::optional<qint32>(10));
         QCOMPARE(readRoundedDown("x", japanese), std::nullopt);
         // Full-width forms are made ASCII before the locale reads them.

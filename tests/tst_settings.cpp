@@ -149,16 +149,16 @@ private Q_SLOTS:
         QFETCH(QByteArray, codec);
         QFETCH(Fields, fields);
         QTemporaryDir dir;
-        QtFiles files(dir.path());
+        const QString files = dir.path();
         {
-            Rig rig(&files, NarrowCodec(codec));
+            Rig rig(files, NarrowCodec(codec));
             rig.store.load();
             setFieldsOf(rig.controls, fields);
             rig.store.save();
         }
         const QByteArray written = readFile(dir.filePath("vostrel.ini"));
         QVERIFY(written.endsWith("\r\n"));
-        Rig rig(&files, NarrowCodec(codec));
+        Rig rig(files, NarrowCodec(codec));
         rig.store.load();
         QCOMPARE(fieldsOf(rig.controls), fields);
         // Saved again unchanged, byte for byte.
@@ -176,8 +176,8 @@ private Q_SLOTS:
         writeFile(dir.filePath("vostrel.ini"),
                   NarrowCodec("CP932").encode(
                       u"mx\r\n10\r\n送信者@例.jp\r\nc@d\r\n\r\n件名①\r\n 0 \r\n本文\r\n"));
-        QtFiles files(dir.path());
-        Rig rig(&files, NarrowCodec("UTF-8"));
+        const QString files = dir.path();
+        Rig rig(files, NarrowCodec("UTF-8"));
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSender), QString("送信者@例.jp"));
         QCOMPARE(rig.controls.text(Ctl::txtSubject), QString("件名①"));
@@ -243,8 +243,8 @@ private Q_SLOTS:
             QVERIFY(QDir(dir.path()).mkdir("vostrel.ini"));
         else if (file != "<none>")
             writeFile(path, file);
-        QtFiles files(dir.path());
-        Rig rig(&files);
+        const QString files = dir.path();
+        Rig rig(files);
         rig.timeSend.active = true;
         rig.store.load();
         QCOMPARE(fieldsOf(rig.controls), fields);
@@ -265,8 +265,8 @@ private Q_SLOTS:
         const QString path = dir.filePath("vostrel.ini");
         writeFile(path, "mx\r\n10\r\n");
         QFile::setPermissions(path, QFileDevice::WriteOwner);
-        QtFiles files(dir.path());
-        Rig rig(&files);
+        const QString files = dir.path();
+        Rig rig(files);
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("localhost"));
         QCOMPARE(rig.module.sendSpan, 5);
@@ -280,8 +280,8 @@ private Q_SLOTS:
             body += "0123456789 abcdefghijklmnopqrstuvwxyz 本文の一行\r\n";
         writeFile(dir.filePath("vostrel.ini"),
                   "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\n" + body + "\r\n");
-        QtFiles files(dir.path());
-        Rig rig(&files);
+        const QString files = dir.path();
+        Rig rig(files);
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtData).toUtf8(), body);
     }
@@ -291,8 +291,8 @@ private Q_SLOTS:
         const QString path = dir.filePath("vostrel.ini");
         const QByteArray old = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
         writeFile(path, old);
-        QtFiles files(dir.path());
-        Rig rig(&files);
+        const QString files = dir.path();
+        Rig rig(files);
         rig.store.load();
         rig.controls.setText(Ctl::txtData, QString(200000, u'x'));
 
@@ -331,8 +331,8 @@ private Q_SLOTS:
             writeFile(path, old);
             QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
-        QtFiles files(dir.path());
-        Rig rig(&files);
+        const QString files = dir.path();
+        Rig rig(files);
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.host"));
         rig.controls.setText(Ctl::txtSmtpHost, "new.host");

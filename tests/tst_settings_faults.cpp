@@ -28,8 +28,8 @@ void fillUpAndSave(const QString &dirPath) {
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(old);
     }
-    QtFiles files(dir.path());
-    Rig rig(&files);
+    const QString files = dir.path();
+    Rig rig(files);
     rig.store.load();
     rig.controls.setText(Ctl::txtData, QString(300000, u'z')); // more than the disk holds
     rig.store.save();

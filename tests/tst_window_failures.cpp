@@ -42,7 +42,8 @@ struct Window {
         o.replyTimer = &replyTimer;
         o.socketLingerMs = lingerMs;
         o.programDir = dir.path();
-        o.smtpPortMap = smtpPort;
+        if (smtpPort != 0)
+            o.smtpPort = smtpPort;
         w = std::make_unique<FrmMain>(o);
         clock.reading = {9, 5};
         controls().setText(Ctl::txtSmtpHost, "127.0.0.1");

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -134,11 +135,11 @@ void BM_SettingsLoad32MiB(benchmark::State &state) {
     QTemporaryDir dir;
     {
         SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, makeBody(32 << 20, true)};
-        QtFiles files(dir.path());
-        files.writeAll(dir.filePath("vostrel.ini"), formatSettingsFile(v, NarrowCodec("UTF-8")));
+        QFile file(dir.filePath("vostrel.ini"));
+        file.open(QIODevice::WriteOnly);
+        file.write(formatSettingsFile(v, NarrowCodec("UTF-8")));
     }
-    QtFiles files(dir.path());
-    fake::Rig rig(&files);
+    fake::Rig rig(dir.path());
     for (auto _ : state) {
         rig.store.load();
         benchmark::DoNotOptimize(rig.controls.text(Ctl::txtData).size());

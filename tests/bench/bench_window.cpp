@@ -158,7 +158,7 @@ public:
         FrmMainOptions options;
         options.boxes = &m_boxes;
         options.programDir = m_dir.path();
-        options.smtpPortMap = port;
+        options.smtpPort = port;
         m_window = std::make_unique<FrmMain>(options);
         m_window->controls().setText(Ctl::txtSmtpHost, QStringLiteral("127.0.0.1"));
         m_window->controls().setText(Ctl::txtData, QStringLiteral("hello"));

@@ -102,28 +102,6 @@ public:
     ClockReading reading{12, 0};
 };
 
-class FakeNumberReader final : public NumberReader {
-public:
-    // The C locale's reading, as QLocale::c() does it.
-    std::optional<double> toNumber(const QString &text) const override;
-};
-
-class FakeFiles final : public Files {
-public:
-    QString programDir() const override { return QStringLiteral("/prog"); }
-    bool isOrdinaryFile(const QString &path) const override { return files.contains(path); }
-    std::optional<QByteArray> readAll(const QString &path) const override {
-        if (!files.contains(path))
-            return std::nullopt;
-        return files.value(path);
-    }
-    bool writeAll(const QString &path, const QByteArray &bytes) override {
-        files.insert(path, bytes);
-        return true;
-    }
-    QHash<QString, QByteArray> files;
-};
-
 class FakeDeferrer final : public Deferrer {
 public:
     void post(std::function<void()> call) override { pending.push_back(std::move(call)); }
@@ -172,7 +150,6 @@ public:
             log.append(QStringLiteral("close"));
         connected = false;
     }
-    void setLocalPort(quint16 p) override { localPort = p; }
     void connectTo(const QString &h, quint16 p) override {
         host = h;
         port = p;
@@ -212,7 +189,6 @@ public:
 
     QString host;
     quint16 port = 0;
-    quint16 localPort = 1;
     bool connected = false;
     int connects = 0;
     QByteArray written;

@@ -22,12 +22,11 @@ struct LoopbackPass {
     FakeBeeper beeper{sounds};
     FakeSleeper sleeper{sounds};
     FakeClock clock;
-    FakeNumberReader numbers;
-    FakeFiles files;
     QtDeferrer deferrer{&context};
     FakeProcess process;
-    Services sv{controls, boxes, beeper,   sleeper, clock,
-                numbers,  files, deferrer, process, NarrowCodec("UTF-8")};
+    Services sv{controls, boxes,   beeper,
+                sleeper,  clock,   QLocale::c(),
+                deferrer, process, NarrowCodec("UTF-8")};
     FakeTimer fakeReplyTimer;
     QtTimer qtReplyTimer{&context};
     QtSocket sck1{&context};
@@ -35,8 +34,8 @@ struct LoopbackPass {
 
     LoopbackPass(quint16 port, Timeouts timeouts = FakeTimeouts)
         : module(sv, sck1,
-                 timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer) {
-        sck1.mapPort(25, port);
+                 timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer,
+                 port) {
         controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
         controls.setText(Ctl::txtSender, "me@example.com");
         controls.setText(Ctl::txtRcpt, "you@example.org");

@@ -16,8 +16,6 @@ struct Rig {
     FakeBeeper beeper{soundLog};
     FakeSleeper sleeper{soundLog};
     FakeClock clock;
-    FakeNumberReader numbers;
-    FakeFiles fakeFiles;
     FakeDeferrer deferrer;
     FakeProcess process;
     Services services;
@@ -28,19 +26,13 @@ struct Rig {
     SendSchedule schedule;
     SettingsStore store;
 
-    explicit Rig(Files *files = nullptr, NarrowCodec codec = NarrowCodec("UTF-8"))
-        : services{controls,
-                   boxes,
-                   beeper,
-                   sleeper,
-                   clock,
-                   numbers,
-                   files ? *files : fakeFiles,
-                   deferrer,
-                   process,
-                   std::move(codec)},
+    // programDir: where vostrel.ini is looked for; by default a directory that is not there.
+    explicit Rig(const QString &programDir = QStringLiteral("/nonexistent/vostrel-test"),
+                 NarrowCodec codec = NarrowCodec("UTF-8"))
+        : services{controls,     boxes,    beeper,  sleeper,         clock,
+                   QLocale::c(), deferrer, process, std::move(codec)},
           module(services, sck1, replyTimer), schedule(module, services, timeSend),
-          store(module, services, timeSend) {
+          store(module, services, timeSend, programDir) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
                 applySubjectBoxRule(controls);
