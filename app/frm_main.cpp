@@ -67,9 +67,9 @@ FrmMain::FrmMain(const FrmMainOptions &o)
         m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
         o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, QLocale::system(),
         m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system()});
-    m_module = std::make_unique<Module1>(*m_services, m_sck1, m_replyTimer, o.smtpPort);
-    m_schedule = std::make_unique<SendSchedule>(*m_module, *m_services, m_timeSend);
-    m_store = std::make_unique<SettingsStore>(*m_module, *m_services, m_timeSend, o.programDir);
+    m_pass = std::make_unique<SendPass>(*m_services, m_sck1, m_replyTimer, o.smtpPort);
+    m_schedule = std::make_unique<SendSchedule>(*m_pass, *m_services, m_timeSend);
+    m_store = std::make_unique<SettingsStore>(*m_schedule, *m_services, m_timeSend, o.programDir);
 
     buildControls();
     wireEvents();
@@ -215,7 +215,7 @@ void FrmMain::wireEvents() {
                 handler();
         };
     };
-    connect(cmdSendTest, &QPushButton::clicked, this, on([this] { m_module->SendMail(0); }));
+    connect(cmdSendTest, &QPushButton::clicked, this, on([this] { m_pass->SendMail(0); }));
     connect(cmdStart, &QPushButton::clicked, this, on([this] { m_schedule->cmdStart_Click(); }));
     connect(cmdStop, &QPushButton::clicked, this, on([this] { m_schedule->cmdStop_Click(); }));
     connect(cmdClose, &QPushButton::clicked, this, on([this] { cmdClose_Click(); }));

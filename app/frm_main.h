@@ -3,7 +3,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "mail/module1.h"
+#include "mail/send_pass.h"
 #include "platform/qt_controls.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_services.h"
@@ -42,7 +42,8 @@ public:
     explicit FrmMain(const FrmMainOptions &options = {});
     ~FrmMain() override;
 
-    Module1 &module() { return *m_module; }
+    SendPass &sendPass() { return *m_pass; }
+    SendSchedule &schedule() { return *m_schedule; }
     Controls &controls() { return m_controls; }
     QWidget *control(Ctl c) const;
 
@@ -69,7 +70,7 @@ private:
     Timer &m_timeSend;
     Timer &m_replyTimer;
     QtSocket m_sck1;
-    std::unique_ptr<Module1> m_module;
+    std::unique_ptr<SendPass> m_pass;
     std::unique_ptr<SendSchedule> m_schedule;
     std::unique_ptr<SettingsStore> m_store;
     bool m_unloaded = false;

@@ -1,7 +1,6 @@
 #include "mail/smtp_dialogue.h"
 
 #include "mail/mail_texts.h"
-#include "mail/module1.h"
 #include "mail/smtp_wire.h"
 
 namespace vostrel {
@@ -13,12 +12,34 @@ namespace {
 constexpr qsizetype shownOfTooLarge = 1024;
 } // namespace
 
-SmtpDialogue::SmtpDialogue(Module1 &module, Services &services, Socket &sck1)
-    : m_mod(module), m_sv(services), m_sck1(sck1), m_failureBox(services) {
+SmtpDialogue::SmtpDialogue(Services &services, Socket &sck1, Timer &replyTimer)
+    : m_sv(services), m_sck1(sck1), m_replyTimer(replyTimer), m_failureBox(services) {
     m_sck1.onConnect = [this] { sck1_Connect(); };
     m_sck1.onDataArrival = [this](const QByteArray &bytes) { sck1_DataArrival(bytes); };
     m_sck1.onClose = [this] { sck1_Close(); };
     m_sck1.onError = [this] { sck1_Error(); };
+    m_replyTimer.onTimer = [this] { replyTimedOut(); };
+}
+
+void SmtpDialogue::setStep(SmtpStep step) {
+    m_step = step;
+    restartReplyTimeout();
+}
+
+void SmtpDialogue::restartReplyTimeout() {
+    const int timeout = ruleOf(m_step).timeoutMs;
+    if (timeout > 0)
+        m_replyTimer.start(timeout);
+    else
+        m_replyTimer.stop();
+}
+
+void SmtpDialogue::start(const QString &host, quint16 port, const QString &recipient,
+                         const QString &subject) {
+    m_recipient = recipient;
+    m_subject = subject;
+    setStep(SmtpStep::Greeting);
+    m_sck1.connectTo(host, port);
 }
 
 void SmtpDialogue::sendText(const QString &text) {
@@ -26,22 +47,22 @@ void SmtpDialogue::sendText(const QString &text) {
 }
 
 void SmtpDialogue::sck1_Connect() {
-    if (m_mod.smtpStep() != SmtpStep::Greeting)
+    if (m_step != SmtpStep::Greeting)
         return;
     m_sv.controls.setText(Ctl::lblStatus, t::statusConnected());
     // The greeting's own five minutes start now that the connection stands.
-    m_mod.setSmtpStep(SmtpStep::Greeting);
+    restartReplyTimeout();
 }
 
 void SmtpDialogue::sck1_DataArrival(const QByteArray &bytes) {
-    if (m_mod.smtpStep() == SmtpStep::Idle)
+    if (m_step == SmtpStep::Idle)
         return;
     m_framer.feed(bytes);
     // A server that answers ahead may put several replies into one delivery; they are
     // taken in order for as long as this session lasts (a box shown on the way may let a
     // new pass begin).
     const quint64 session = m_session;
-    while (m_mod.smtpStep() != SmtpStep::Idle && session == m_session) {
+    while (m_step != SmtpStep::Idle && session == m_session) {
         const std::optional<SmtpReply> reply = m_framer.take();
         if (!reply)
             break;
@@ -50,37 +71,36 @@ void SmtpDialogue::sck1_DataArrival(const QByteArray &bytes) {
 }
 
 void SmtpDialogue::onReply(const SmtpReply &reply) {
-    const SmtpStep step = m_mod.smtpStep();
-    if (reply.tooLarge || !acceptsReply(step, reply.code)) {
+    if (reply.tooLarge || !acceptsReply(m_step, reply.code)) {
         failWithReply(reply);
         return;
     }
     Controls &c = m_sv.controls;
-    switch (step) {
+    switch (m_step) {
     case SmtpStep::Idle:
         return;
     case SmtpStep::Greeting:
         sendText(wire::heloLine(c.text(Ctl::txtSender)));
-        m_mod.setSmtpStep(SmtpStep::Helo);
+        setStep(SmtpStep::Helo);
         return;
     case SmtpStep::Helo:
         // The command first, then the status line: the paint is done while the server
         // reads it.
         sendText(wire::mailFromLine(c.text(Ctl::txtSender)));
-        m_mod.setSmtpStep(SmtpStep::MailFrom);
+        setStep(SmtpStep::MailFrom);
         c.setText(Ctl::lblStatus, t::statusSending());
         return;
     case SmtpStep::MailFrom:
-        sendText(wire::rcptToLine(m_mod.rcptNow));
-        m_mod.setSmtpStep(SmtpStep::RcptTo);
+        sendText(wire::rcptToLine(m_recipient));
+        setStep(SmtpStep::RcptTo);
         return;
     case SmtpStep::RcptTo:
         sendText(wire::dataLine());
-        m_mod.setSmtpStep(SmtpStep::Data);
+        setStep(SmtpStep::Data);
         return;
     case SmtpStep::Data:
-        sendText(wire::messageText(m_mod.subjectNow, c.text(Ctl::txtData)));
-        m_mod.setSmtpStep(SmtpStep::Message);
+        sendText(wire::messageText(m_subject, c.text(Ctl::txtData)));
+        setStep(SmtpStep::Message);
         return;
     case SmtpStep::Message:
         finishPass();
@@ -92,21 +112,19 @@ void SmtpDialogue::endSession() {
     m_sck1.close();
     ++m_session;
     m_framer.clear();
-    if (m_mod.smtpStep() != SmtpStep::Idle) {
+    if (m_step != SmtpStep::Idle) {
         // Whichever way a pass ends, the button must not stay locked by it.
-        m_mod.setSmtpStep(SmtpStep::Idle);
+        setStep(SmtpStep::Idle);
         m_sv.controls.setEnabled(Ctl::cmdSendTest, true);
     }
 }
 
 void SmtpDialogue::finishPass() {
-    Controls &c = m_sv.controls;
     sendText(wire::quitLine());
     endSession();
-    c.setText(Ctl::lblStatus, t::statusDone(m_sv.clock.now()));
-    // The second pass starts once this event has been handled, not from inside it.
-    if (m_mod.secondPass != 1 && !c.text(Ctl::txtRcpt2).isEmpty())
-        m_mod.postSendMail(1);
+    m_sv.controls.setText(Ctl::lblStatus, t::statusDone(m_sv.clock.now()));
+    if (onPassCompleted)
+        onPassCompleted();
 }
 
 void SmtpDialogue::failWithReply(const SmtpReply &reply) {
@@ -124,19 +142,19 @@ void SmtpDialogue::failWithSocketError() {
 }
 
 void SmtpDialogue::sck1_Close() {
-    if (m_mod.smtpStep() == SmtpStep::Idle)
+    if (m_step == SmtpStep::Idle)
         return;
     endSession();
 }
 
 void SmtpDialogue::sck1_Error() {
-    if (m_mod.smtpStep() == SmtpStep::Idle)
+    if (m_step == SmtpStep::Idle)
         return;
     failWithSocketError();
 }
 
 void SmtpDialogue::replyTimedOut() {
-    if (m_mod.smtpStep() == SmtpStep::Idle)
+    if (m_step == SmtpStep::Idle)
         return;
     failWithSocketError();
 }

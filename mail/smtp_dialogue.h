@@ -1,27 +1,44 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <functional>
 
 #include "mail/failure_box.h"
 #include "mail/reply_framer.h"
 #include "mail/smtp_step.h"
 #include "platform/services.h"
 #include "platform/socket.h"
+#include "platform/timer.h"
 
 namespace vostrel {
 
-class Module1;
-
-// The SMTP client: the handlers of sck1's events, which it takes from the socket itself. Lock-step:
-// each command goes out only on the accepted reply to the one before, starting with the server's
-// 220 greeting.
+// The SMTP client of one send pass: the handlers of sck1's events, which it takes from the
+// socket itself, and the step it has reached. Lock-step: each command goes out only on the
+// accepted reply to the one before, starting with the server's 220 greeting. Each awaited
+// reply has its time-out on the reply timer.
 //
 // Every handler finishes its changes of state before it shows a box, so whatever runs in
 // the box's nested event loop (a timer tick, a new pass) finds a consistent state. Failures
 // go to one FailureBox, which never has more than one box open.
 class SmtpDialogue {
 public:
-    SmtpDialogue(Module1 &module, Services &services, Socket &sck1);
+    SmtpDialogue(Services &services, Socket &sck1, Timer &replyTimer);
+
+    // Starts the session of a pass: connects to the server and awaits its greeting.
+    void start(const QString &host, quint16 port, const QString &recipient, const QString &subject);
+    // Ends the session under way, if any: socket closed, nothing awaited, cmdSendTest back
+    // on. Every pass starts with it.
+    void endSession();
+
+    // Called once a pass has completed: the server took the message and "送信完了" shows.
+    std::function<void()> onPassCompleted;
+
+    SmtpStep step() const { return m_step; }
+    const QString &recipient() const { return m_recipient; }
+    const QString &subject() const { return m_subject; }
+    // Bytes of an incomplete reply held back; never more than ReplyFramer::maxReplySize.
+    qsizetype bufferedReplyBytes() const { return m_framer.buffered(); }
 
     void sck1_Connect();
     void sck1_DataArrival(const QByteArray &bytes);
@@ -30,23 +47,22 @@ public:
     // The awaited reply did not come in time.
     void replyTimedOut();
 
-    // Ends the session under way, if any: socket closed, nothing awaited, cmdSendTest back
-    // on. SendMail starts every pass with it.
-    void endSession();
-
-    // Bytes of an incomplete reply held back; never more than ReplyFramer::maxReplySize.
-    qsizetype bufferedReplyBytes() const { return m_framer.buffered(); }
-
 private:
+    // The one way the step changes; it starts the time-out of the reply the step awaits.
+    void setStep(SmtpStep step);
+    void restartReplyTimeout();
     void onReply(const SmtpReply &reply);
     void sendText(const QString &text);
     void failWithReply(const SmtpReply &reply);
     void failWithSocketError();
     void finishPass();
 
-    Module1 &m_mod;
     Services &m_sv;
     Socket &m_sck1;
+    Timer &m_replyTimer;
+    SmtpStep m_step = SmtpStep::Idle;
+    QString m_recipient;
+    QString m_subject;
     ReplyFramer m_framer;
     FailureBox m_failureBox;
     quint64 m_session = 0; // changes whenever a connection ends

@@ -1,51 +1,35 @@
 #include "mail/smtp_step.h"
 
+#include <algorithm>
+
 namespace vostrel {
 
 namespace {
+
 constexpr int minutes(int n) {
     return n * 60 * 1000;
 }
+
+// One row per step, in the order of the enum.
+constexpr std::array<SmtpStepRule, 7> rules = {{
+    {{0, 0}, 0},              // Idle
+    {{220, 0}, minutes(5)},   // Greeting
+    {{250, 0}, minutes(5)},   // Helo
+    {{250, 0}, minutes(5)},   // MailFrom
+    {{250, 251}, minutes(5)}, // RcptTo
+    {{354, 0}, minutes(2)},   // Data
+    {{250, 0}, minutes(10)},  // Message
+}};
+
 } // namespace
 
-int replyTimeoutMs(SmtpStep step) {
-    switch (step) {
-    case SmtpStep::Idle:
-        return 0;
-    case SmtpStep::Greeting:
-        return minutes(5);
-    case SmtpStep::Helo:
-        return minutes(5);
-    case SmtpStep::MailFrom:
-        return minutes(5);
-    case SmtpStep::RcptTo:
-        return minutes(5);
-    case SmtpStep::Data:
-        return minutes(2);
-    case SmtpStep::Message:
-        return minutes(10);
-    }
-    return 0;
+const SmtpStepRule &ruleOf(SmtpStep step) {
+    return rules[size_t(step)];
 }
 
 bool acceptsReply(SmtpStep step, int code) {
-    switch (step) {
-    case SmtpStep::Idle:
-        return false;
-    case SmtpStep::Greeting:
-        return code == 220;
-    case SmtpStep::Helo:
-        return code == 250;
-    case SmtpStep::MailFrom:
-        return code == 250;
-    case SmtpStep::RcptTo:
-        return code == 250 || code == 251;
-    case SmtpStep::Data:
-        return code == 354;
-    case SmtpStep::Message:
-        return code == 250;
-    }
-    return false;
+    const auto &accepted = ruleOf(step).accepted;
+    return code > 0 && std::find(accepted.begin(), accepted.end(), code) != accepted.end();
 }
 
 } // namespace vostrel

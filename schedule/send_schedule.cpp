@@ -17,8 +17,8 @@ constexpr Ctl inputControls[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSen
 
 } // namespace
 
-SendSchedule::SendSchedule(Module1 &module, Services &services, Timer &timeSend)
-    : m_mod(module), m_sv(services), m_timeSend(timeSend) {
+SendSchedule::SendSchedule(SendPass &pass, Services &services, Timer &timeSend)
+    : m_pass(pass), m_sv(services), m_timeSend(timeSend) {
     m_timeSend.onTimer = [this] { timeSend_Timer(); };
 }
 
@@ -27,8 +27,7 @@ void SendSchedule::txtSendSpan_LostFocus() {
         readRoundedDown(m_sv.controls.text(Ctl::txtSendSpan), m_sv.locale);
     if (span) {
         // An out-of-range value stays in force: the user has been warned.
-        m_mod.sendSpan = *span;
-        m_mod.sendCountdown = *span;
+        takeInterval(*span);
         if (*span >= minInterval && *span <= maxInterval)
             return;
     }
@@ -39,13 +38,18 @@ void SendSchedule::txtSendSpan_LostFocus() {
 void SendSchedule::timeSend_Timer() {
     // A count at the smallest 32-bit value stays there: it can never reach a send anyway,
     // and lowering it further would overflow.
-    if (m_mod.sendCountdown == std::numeric_limits<qint32>::min())
+    if (sendCountdown == std::numeric_limits<qint32>::min())
         return;
-    --m_mod.sendCountdown;
-    if (m_mod.sendCountdown == 0) {
-        m_mod.sendCountdown = m_mod.sendSpan;
-        m_mod.SendMail(0);
+    --sendCountdown;
+    if (sendCountdown == 0) {
+        sendCountdown = sendSpan;
+        m_pass.SendMail(0);
     }
+}
+
+void SendSchedule::takeInterval(qint32 minutes) {
+    sendSpan = minutes;
+    sendCountdown = minutes;
 }
 
 void SendSchedule::cmdStart_Click() {

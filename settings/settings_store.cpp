@@ -41,9 +41,9 @@ bool replaceWhole(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-SettingsStore::SettingsStore(Module1 &module, Services &services, Timer &timeSend,
+SettingsStore::SettingsStore(SendSchedule &schedule, Services &services, Timer &timeSend,
                              QString programDir)
-    : m_mod(module), m_sv(services), m_timeSend(timeSend), m_dir(std::move(programDir)) {}
+    : m_schedule(schedule), m_sv(services), m_timeSend(timeSend), m_dir(std::move(programDir)) {}
 
 QString SettingsStore::path() const {
     const QString dir = m_dir.isEmpty() ? QCoreApplication::applicationDirPath() : m_dir;
@@ -56,8 +56,7 @@ void SettingsStore::applyDefaults() {
     c.setText(Ctl::txtSendSpan, QString::number(defaultInterval));
     c.setText(Ctl::txtSender, QStringLiteral("sender@example.com"));
     c.setText(Ctl::txtRcpt, QStringLiteral("recipient@example.com"));
-    m_mod.sendSpan = defaultInterval;
-    m_mod.sendCountdown = defaultInterval;
+    m_schedule.takeInterval(defaultInterval);
 }
 
 void SettingsStore::load() {
@@ -76,8 +75,7 @@ void SettingsStore::load() {
         // No range check for the interval: that runs when the user leaves the field.
         if (const auto span =
                 lines.size() >= 2 ? readRoundedDown(lines[1], m_sv.locale) : std::nullopt) {
-            m_mod.sendSpan = *span;
-            m_mod.sendCountdown = *span;
+            m_schedule.takeInterval(*span);
         }
         // A state other than 0, 1 or 2 leaves the box as designed.
         const auto state =

@@ -2,9 +2,9 @@
 
 #include <QString>
 
-#include "mail/module1.h"
 #include "platform/services.h"
 #include "platform/timer.h"
+#include "schedule/send_schedule.h"
 
 namespace vostrel {
 
@@ -14,7 +14,8 @@ public:
     static QString fileName() { return QStringLiteral("vostrel.ini"); }
 
     // programDir: where vostrel.ini lives; the program's own directory when empty.
-    SettingsStore(Module1 &module, Services &services, Timer &timeSend, QString programDir = {});
+    SettingsStore(SendSchedule &schedule, Services &services, Timer &timeSend,
+                  QString programDir = {});
 
     QString path() const;
 
@@ -27,7 +28,7 @@ public:
 private:
     void applyDefaults();
 
-    Module1 &m_mod;
+    SendSchedule &m_schedule;
     Services &m_sv;
     Timer &m_timeSend;
     QString m_dir;

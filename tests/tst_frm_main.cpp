@@ -312,9 +312,9 @@ private Q_SLOTS:
         if (!clicked)
             QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSendSpan));
         if (clicked && from == "txtSendSpan")
-            QCOMPARE(win.w->module().sendSpan, 10);
+            QCOMPARE(win.w->schedule().sendSpan, 10);
         if (from != "txtSendSpan")
-            QCOMPARE(win.w->module().sendSpan, 3); // as loaded
+            QCOMPARE(win.w->schedule().sendSpan, 3); // as loaded
     }
 
     void stopWhileRunningByMnemonic() {
@@ -333,14 +333,14 @@ private Q_SLOTS:
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         win.timeSend.fire();
         win.timeSend.fire();
-        QCOMPARE(win.w->module().sendCountdown, 8);
+        QCOMPARE(win.w->schedule().sendCountdown, 8);
         QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
         QTest::mouseClick(win.get(Ctl::txtSmtpHost), Qt::LeftButton);
         QTRY_COMPARE(QApplication::focusWidget(), win.get(Ctl::txtSmtpHost));
         QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
         // Disabling the fields pushed the focus on, but nobody left 送信間隔.
-        QCOMPARE(win.w->module().sendCountdown, 8);
+        QCOMPARE(win.w->schedule().sendCountdown, 8);
         QVERIFY(win.boxes.shown.isEmpty());
         // From inside the field, leaving it (without a change) sets the count back.
         QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
@@ -348,7 +348,7 @@ private Q_SLOTS:
         win.get(Ctl::txtSendSpan)->setFocus();
         QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
-        QCOMPARE(win.w->module().sendCountdown, 10);
+        QCOMPARE(win.w->schedule().sendCountdown, 10);
     }
 
     // With the real box: a refused leave stops the Click, whether by mnemonic or by mouse,
@@ -563,7 +563,7 @@ private Q_SLOTS:
         // A second pass already posted when the window closes never runs.
         Window win;
         win.w->controls().setText(Ctl::txtRcpt2, "second@example.net");
-        win.w->module().postSendMail(1);
+        win.w->sendPass().postSendMail(1);
         win.w->close();
         QTest::qWait(50);
         QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
@@ -629,7 +629,7 @@ private Q_SLOTS:
         QTest::keyClick(span, Qt::Key_Tab);
         QTest::qWait(100);
         QCOMPARE(shown, 1);
-        QCOMPARE(win.w->module().sendSpan, 15);
+        QCOMPARE(win.w->schedule().sendSpan, 15);
         QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSender));
     }
 

@@ -73,7 +73,7 @@ void TstHostileServer::faults() {
     ScriptedSmtpServer server;
     server.setFault(Fault(fault), step, code);
     Pass pass(server.port());
-    pass.module.SendMail(0);
+    pass.sendPass.SendMail(0);
 
     if (timeout > 0) {
         // Wait until the client waits on the silent step, then let its time run out.
@@ -91,7 +91,7 @@ void TstHostileServer::faults() {
         QVERIFY(pass.boxes.shown[0].text.contains(QChar(0xFFFD)));
     if (Fault(fault) == Fault::HugeLine)
         QVERIFY(pass.boxes.shown[0].text.size() < 2000);
-    QCOMPARE(pass.module.dialogue().bufferedReplyBytes(), 0);
+    QCOMPARE(pass.sendPass.dialogue().bufferedReplyBytes(), 0);
     // "送信完了" only after the server took the message.
     QCOMPARE(server.messagesAccepted, done ? 1 : 0);
     // A pass that ends with the line still up says QUIT first, and the server hears it.
@@ -101,7 +101,7 @@ void TstHostileServer::faults() {
     // The next pass, against a server that now behaves, goes through.
     server.setFault(Fault::None);
     pass.boxes.shown.clear();
-    pass.module.SendMail(0);
+    pass.sendPass.SendMail(0);
     QTRY_VERIFY_WITH_TIMEOUT(pass.done(), 10000);
     QVERIFY(pass.boxes.shown.isEmpty());
     QCOMPARE(server.connections, 2);
@@ -111,7 +111,7 @@ void TstHostileServer::resetInData() {
     ScriptedSmtpServer server;
     server.setFault(Fault::ResetInData);
     Pass pass(server.port(), QString(20000, u'x'));
-    pass.module.SendMail(0);
+    pass.sendPass.SendMail(0);
     QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
     QVERIFY(!pass.done());
     // A reset is the server hanging up (or a network error): never a success.
@@ -125,7 +125,7 @@ void TstHostileServer::serverThatNeverReads() {
     server.setFault(Fault::NeverReads);
     // A body larger than the socket buffers: the client cannot hand it all over.
     Pass pass(server.port(), QString(8 * 1024 * 1024, u'y'));
-    pass.module.SendMail(0);
+    pass.sendPass.SendMail(0);
     QTRY_COMPARE_WITH_TIMEOUT(pass.replyTimer.interval, 10 * 60000, 10000);
     QTest::qWait(50);
     QVERIFY(!pass.done());

@@ -84,7 +84,7 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields(host, sender, rcpt, rcpt2);
         rig.controls.setText(Ctl::lblStatus, "earlier");
-        rig.module.SendMail(0);
+        rig.pass.SendMail(0);
         QStringList texts;
         for (const ShownBox &b : rig.boxes.shown) {
             texts.append(b.text);
@@ -93,13 +93,13 @@ private Q_SLOTS:
         }
         QCOMPARE(texts, boxes);
         QCOMPARE(rig.sck1.connects, connects ? 1 : 0);
-        QCOMPARE(rig.module.secondPass, qint16(0));
+        QCOMPARE(rig.pass.secondPass(), qint16(0));
         QCOMPARE(rig.controls.isEnabled(Ctl::cmdSendTest), !connects);
         QCOMPARE(rig.controls.text(Ctl::lblStatus), connects ? QString("送信開始") : "earlier");
         if (connects) {
             QCOMPARE(rig.sck1.host, host);
-            QCOMPARE(rig.module.rcptNow, rcpt);
-            QCOMPARE(rig.module.smtpStep(), SmtpStep::Greeting);
+            QCOMPARE(rig.pass.rcptNow(), rcpt);
+            QCOMPARE(rig.pass.dialogue().step(), SmtpStep::Greeting);
         }
     }
 
@@ -125,23 +125,23 @@ private Q_SLOTS:
         rig.controls.setText(Ctl::txtSubject, "typed subject");
         rig.controls.setCheckState(Ctl::chkSubject, check);
         rig.clock.reading = {hour, minute};
-        rig.module.SendMail(0);
-        QCOMPARE(rig.module.subjectNow, subject);
+        rig.pass.SendMail(0);
+        QCOMPARE(rig.pass.subjectNow(), subject);
     }
 
     void secondRecipientPass() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d", "e@f");
-        rig.module.SendMail(1);
-        QCOMPARE(rig.module.rcptNow, QString("e@f"));
-        QCOMPARE(rig.module.secondPass, qint16(1));
+        rig.pass.SendMail(1);
+        QCOMPARE(rig.pass.rcptNow(), QString("e@f"));
+        QCOMPARE(rig.pass.secondPass(), qint16(1));
     }
 
     void failedCheckKeepsButtonState() {
         Rig rig;
         rig.setFields("", "a@b", "c@d");
         rig.controls.setEnabled(Ctl::cmdSendTest, true);
-        rig.module.SendMail(0);
+        rig.pass.SendMail(0);
         QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
     }
 };

@@ -50,13 +50,13 @@ private Q_SLOTS:
         QFETCH(qint32, inForce);
         QFETCH(bool, box);
         Rig rig;
-        rig.module.sendSpan = earlier;
-        rig.module.sendCountdown = earlier - 3;
+        rig.schedule.sendSpan = earlier;
+        rig.schedule.sendCountdown = earlier - 3;
         rig.controls.setText(Ctl::txtSendSpan, text);
         rig.controls.focus = Ctl::txtSender;
         rig.schedule.txtSendSpan_LostFocus();
-        QCOMPARE(rig.module.sendSpan, inForce);
-        QCOMPARE(rig.module.sendCountdown, inForce == earlier ? earlier - 3 : inForce);
+        QCOMPARE(rig.schedule.sendSpan, inForce);
+        QCOMPARE(rig.schedule.sendCountdown, inForce == earlier ? earlier - 3 : inForce);
         QCOMPARE(rig.boxes.shown.size(), box ? 1 : 0);
         if (box) {
             QCOMPARE(rig.boxes.shown[0].text,
@@ -95,8 +95,8 @@ private Q_SLOTS:
         QFETCH(QList<int>, sendsAt);
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
-        rig.module.sendSpan = span;
-        rig.module.sendCountdown = span;
+        rig.schedule.sendSpan = span;
+        rig.schedule.sendCountdown = span;
         rig.schedule.cmdStart_Click();
         QCOMPARE(rig.sck1.connects, 0); // nothing at start
         QList<int> got;
@@ -143,17 +143,17 @@ private Q_SLOTS:
         rig.timeSend.fire();
         rig.timeSend.fire();
         rig.schedule.txtSendSpan_LostFocus();
-        QCOMPARE(rig.module.sendCountdown, 10);
+        QCOMPARE(rig.schedule.sendCountdown, 10);
     }
 
     void smallestCountHolds() {
         Rig rig;
-        rig.module.sendSpan = std::numeric_limits<qint32>::min();
-        rig.module.sendCountdown = std::numeric_limits<qint32>::min() + 1;
+        rig.schedule.sendSpan = std::numeric_limits<qint32>::min();
+        rig.schedule.sendCountdown = std::numeric_limits<qint32>::min() + 1;
         rig.schedule.cmdStart_Click();
         for (int i = 0; i < 3; ++i)
             rig.timeSend.fire();
-        QCOMPARE(rig.module.sendCountdown, std::numeric_limits<qint32>::min());
+        QCOMPARE(rig.schedule.sendCountdown, std::numeric_limits<qint32>::min());
         QCOMPARE(rig.sck1.connects, 0);
     }
 
@@ -184,9 +184,9 @@ private Q_SLOTS:
     void scheduledSendAbortsPassUnderWay() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
-        rig.module.sendSpan = 5;
-        rig.module.sendCountdown = 1;
-        rig.module.SendMail(0);
+        rig.schedule.sendSpan = 5;
+        rig.schedule.sendCountdown = 1;
+        rig.pass.SendMail(0);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 hi\r\n");
         QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO b\r\n"));
@@ -194,8 +194,8 @@ private Q_SLOTS:
         rig.timeSend.fire();
         QCOMPARE(rig.sck1.connects, 2);
         QCOMPARE(rig.sck1.log.filter("close").size(), 1);
-        QCOMPARE(rig.module.smtpStep(), SmtpStep::Greeting);
-        QCOMPARE(rig.module.sendCountdown, 5);
+        QCOMPARE(rig.pass.dialogue().step(), SmtpStep::Greeting);
+        QCOMPARE(rig.schedule.sendCountdown, 5);
         QVERIFY(rig.boxes.shown.isEmpty());
     }
 
@@ -203,8 +203,8 @@ private Q_SLOTS:
         // The interval box is modal; a tick inside it still counts and still sends.
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
-        rig.module.sendSpan = 1;
-        rig.module.sendCountdown = 1;
+        rig.schedule.sendSpan = 1;
+        rig.schedule.sendCountdown = 1;
         rig.schedule.cmdStart_Click();
         rig.controls.setText(Ctl::txtSendSpan, "x");
         rig.boxes.whileShown = [&](qsizetype) { rig.timeSend.fire(); };

@@ -248,8 +248,8 @@ private Q_SLOTS:
         rig.timeSend.active = true;
         rig.store.load();
         QCOMPARE(fieldsOf(rig.controls), fields);
-        QCOMPARE(rig.module.sendSpan, span);
-        QCOMPARE(rig.module.sendCountdown, span);
+        QCOMPARE(rig.schedule.sendSpan, span);
+        QCOMPARE(rig.schedule.sendCountdown, span);
         QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject), fields.check == 0);
         QVERIFY(!rig.timeSend.active);
         QVERIFY(!rig.controls.isEnabled(Ctl::cmdStop));
@@ -269,7 +269,7 @@ private Q_SLOTS:
         Rig rig(files);
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("localhost"));
-        QCOMPARE(rig.module.sendSpan, 5);
+        QCOMPARE(rig.schedule.sendSpan, 5);
     }
 
     void hugeBody() {

@@ -188,7 +188,7 @@ void TstSmtpDialogue::script() {
     rig.controls.setText(Ctl::txtData, body);
     rig.clock.reading = {9, 5};
 
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     QCOMPARE(rig.sck1.host, QString("mx.example"));
     QCOMPARE(rig.sck1.port, quint16(25));
     QCOMPARE(rig.controls.text(Ctl::lblStatus), QString("送信開始"));
@@ -228,7 +228,7 @@ void TstSmtpDialogue::script() {
     QVERIFY2(rig.controls.isEnabled(Ctl::cmdSendTest), "every end of a pass enables it");
     QVERIFY(!rig.sck1.connected);
     QVERIFY(!rig.replyTimer.active);
-    QCOMPARE(rig.module.smtpStep(), SmtpStep::Idle);
+    QCOMPARE(rig.pass.dialogue().step(), SmtpStep::Idle);
     if (boxes == QStringList{mail_texts::titleSocketError()})
         QCOMPARE(rig.soundLog,
                  (QStringList{"beep", "sleep 500", "beep", "sleep 500", "beep", "sleep 500"}));
@@ -243,7 +243,7 @@ void TstSmtpDialogue::script() {
 
     // And the next pass works.
     rig.deferrer.runPending();
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     for (const QByteArray &r : normalReplies)
         rig.sck1.serverSends(r);
@@ -254,7 +254,7 @@ void TstSmtpDialogue::script() {
 void TstSmtpDialogue::errorReplyShowsWholeReplyAndIgnoresTheRest() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     rig.sck1.serverSends("220 hi\r\n");
     rig.sck1.serverSends("550-5.7.1 first line\r\n550 5.7.1 second line\r\n");
@@ -271,7 +271,7 @@ void TstSmtpDialogue::errorReplyShowsWholeReplyAndIgnoresTheRest() {
 void TstSmtpDialogue::socketErrorBeforeConnect() {
     Rig rig;
     rig.setFields("no-such-host.invalid", kSender, rcpt);
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.fails();
     QCOMPARE(rig.boxes.shown.size(), 1);
     QCOMPARE(rig.boxes.shown[0].text, QString("エラー発生！　ちょ→やばいって！！"));
@@ -291,7 +291,7 @@ void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {
     rig.setFields("mx", kSender, rcpt, "second@example.net");
     rig.controls.setCheckState(Ctl::chkSubject, 1);
     rig.clock.reading = {13, 40};
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.clock.reading = {13, 41};
     runNormalSession(rig);
     const QByteArray first = rig.sck1.takeWritten();
@@ -303,7 +303,7 @@ void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {
     rig.clock.reading = {13, 42};
     rig.deferrer.runPending();
     QCOMPARE(rig.sck1.connects, 2);
-    QCOMPARE(rig.module.secondPass, qint16(1));
+    QCOMPARE(rig.pass.secondPass(), qint16(1));
     QCOMPARE(rig.controls.text(Ctl::lblStatus), QString("送信開始"));
     runNormalSession(rig);
     const QByteArray second = rig.sck1.takeWritten();
@@ -318,7 +318,7 @@ void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {
 void TstSmtpDialogue::secondPassNotStartedWhenFirstFails() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt, "second@example.net");
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     rig.sck1.serverSends("554 go away\r\n");
     rig.deferrer.runPending();
@@ -328,13 +328,13 @@ void TstSmtpDialogue::secondPassNotStartedWhenFirstFails() {
 void TstSmtpDialogue::sendMailAbortsSessionUnderWay() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt, "second@example.net");
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     rig.sck1.serverSends("220 hi\r\n250 hi\r\n");
     rig.sck1.takeWritten();
     // Fields emptied, then a new call: the old session is dropped silently, none starts.
     rig.controls.setText(Ctl::txtRcpt, "");
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
     QVERIFY(!rig.sck1.connected);
     QCOMPARE(rig.sck1.takeWritten(), QByteArray());
@@ -350,11 +350,11 @@ void TstSmtpDialogue::tickDuringWarningBoxIsQueued() {
     rig.boxes.whileShown = [&](qsizetype i) {
         if (i == 0) {
             ++nested;
-            rig.module.SendMail(0);
+            rig.pass.SendMail(0);
             QCOMPARE(rig.sck1.connects, 0); // not inside the running call
         }
     };
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     QCOMPARE(nested, 1);
     // Both calls ran, one after the other: the queued one replaced the first session.
     QCOMPARE(rig.sck1.connects, 2);
@@ -366,19 +366,19 @@ void TstSmtpDialogue::tickDuringWarningBoxIsQueued() {
 void TstSmtpDialogue::newPassFromBoxOfFailedPass() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     // While the ERROR box is open a scheduled send starts a new pass.
     rig.boxes.whileShown = [&](qsizetype i) {
         if (i == 0)
-            rig.module.SendMail(0);
+            rig.pass.SendMail(0);
     };
     rig.sck1.serverSends("421 busy\r\n");
     QCOMPARE(rig.sck1.connects, 2);
     QVERIFY(rig.sck1.connected);
     // The failed pass finished its changes before the box: the new one is intact.
     QVERIFY(!rig.controls.isEnabled(Ctl::cmdSendTest));
-    QCOMPARE(rig.module.smtpStep(), SmtpStep::Greeting);
+    QCOMPARE(rig.pass.dialogue().step(), SmtpStep::Greeting);
     rig.sck1.takeWritten();
     runNormalSession(rig);
     QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
@@ -392,9 +392,9 @@ void TstSmtpDialogue::heldCallsCollapse() {
     rig.boxes.whileShown = [&](qsizetype i) {
         if (i == 0)
             for (int tick = 0; tick < 500; ++tick)
-                rig.module.SendMail(0);
+                rig.pass.SendMail(0);
     };
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     QCOMPARE(rig.sck1.connects, 2);
     QCOMPARE(rig.boxes.shown.size(), 2); // the warning of each pass that ran
     runNormalSession(rig);
@@ -406,16 +406,16 @@ void TstSmtpDialogue::oneFailureBoxAtATime() {
     // it; once it is closed the latest failure is shown, once.
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     rig.boxes.whileShown = [&](qsizetype i) {
         if (i != 0)
             return;
         for (int pass = 0; pass < 100; ++pass) {
-            rig.module.SendMail(0);
+            rig.pass.SendMail(0);
             rig.sck1.fails(); // refused
         }
-        rig.module.SendMail(0);
+        rig.pass.SendMail(0);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("554 5.7.1 last\r\n");
         QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
@@ -428,7 +428,7 @@ void TstSmtpDialogue::oneFailureBoxAtATime() {
 
     // Later failures get their box again, with the sounds of a socket error.
     rig.boxes.whileShown = nullptr;
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.fails();
     QCOMPARE(rig.boxes.shown.size(), 3);
     QCOMPARE(rig.soundLog.count("beep"), 3);
@@ -439,16 +439,16 @@ void TstSmtpDialogue::staleSecondPassLeavesNewPass() {
     // user starts a new send. The stale second pass must not abort the new one.
     Rig rig;
     rig.setFields("mx", kSender, rcpt, "second@example.net");
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     runNormalSession(rig);
     QCOMPARE(rig.deferrer.pending.size(), size_t(1));
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     rig.sck1.serverSends(normalReplies[0]);
     rig.sck1.takeWritten();
     rig.deferrer.runPending();
     QCOMPARE(rig.sck1.connects, 2);
-    QCOMPARE(rig.module.secondPass, qint16(0));
+    QCOMPARE(rig.pass.secondPass(), qint16(0));
     for (const QByteArray &r : normalReplies.mid(1))
         rig.sck1.serverSends(r);
     QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
@@ -456,13 +456,13 @@ void TstSmtpDialogue::staleSecondPassLeavesNewPass() {
     // That pass, in turn, brings its own second pass.
     rig.deferrer.runPending();
     QCOMPARE(rig.sck1.connects, 3);
-    QCOMPARE(rig.module.rcptNow, QString("second@example.net"));
+    QCOMPARE(rig.pass.rcptNow(), QString("second@example.net"));
 }
 
 void TstSmtpDialogue::invalidBytesInReply() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     rig.sck1.serverSends("554 \xff\xfe bad\r\n");
     QCOMPARE(rig.boxes.shown.size(), 1);
@@ -472,7 +472,7 @@ void TstSmtpDialogue::invalidBytesInReply() {
 void TstSmtpDialogue::tooLargeReply() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     const QByteArray line(100000, 'x');
     for (qsizetype i = 0; i < line.size(); i += 4096)

@@ -35,7 +35,7 @@ private Q_SLOTS:
         controls.setText(Ctl::txtSubject, "テスト");
         controls.setText(Ctl::txtData, "こんにちは\r\n.\r\n..two\r\nend");
 
-        pass.module.SendMail(0);
+        pass.sendPass.SendMail(0);
         QTRY_VERIFY_WITH_TIMEOUT(m_sink.has(2) || !boxes.shown.isEmpty(), 20000);
         QVERIFY(boxes.shown.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(controls.text(Ctl::lblStatus), QString(" 9時 05分 送信完了"),
@@ -60,7 +60,7 @@ private Q_SLOTS:
         probe.close();
 
         LoopbackPass pass(dead, LoopbackPass::RealTimeouts);
-        pass.module.SendMail(0);
+        pass.sendPass.SendMail(0);
         QTRY_COMPARE_WITH_TIMEOUT(pass.boxes.titles(), QStringList{"エラー大発生！！！"}, 10000);
         QVERIFY(pass.controls.isEnabled(Ctl::cmdSendTest));
     }

@@ -148,8 +148,8 @@ void TstWindowFailures::outageOpensOneBox() {
     ScriptedSmtpServer server;
     Window win(server.port());
     win.controls().setText(Ctl::txtSmtpHost, "127.0.0.2");
-    win.w->module().sendSpan = 1; // a send on every tick
-    win.w->module().sendCountdown = 1;
+    win.w->schedule().sendSpan = 1; // a send on every tick
+    win.w->schedule().sendCountdown = 1;
     QTest::mouseClick(win.w->control(Ctl::cmdStart), Qt::LeftButton);
     QVERIFY(win.timeSend.active);
 

@@ -91,7 +91,7 @@ void BM_LoopbackPass(benchmark::State &state) {
     controls.setText(Ctl::txtData, "hello");
     for (auto _ : state) {
         controls.setText(Ctl::lblStatus, QString());
-        pass.module.SendMail(0);
+        pass.sendPass.SendMail(0);
         while (!pass.ended())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!pass.done()) {

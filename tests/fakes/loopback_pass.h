@@ -3,7 +3,7 @@
 #include <QObject>
 
 #include "fakes/fakes.h"
-#include "mail/module1.h"
+#include "mail/send_pass.h"
 #include "platform/qt_services.h"
 #include "platform/qt_socket.h"
 
@@ -30,12 +30,12 @@ struct LoopbackPass {
     FakeTimer fakeReplyTimer;
     QtTimer qtReplyTimer{&context};
     QtSocket sck1{&context};
-    Module1 module;
+    SendPass sendPass;
 
     LoopbackPass(quint16 port, Timeouts timeouts = FakeTimeouts)
-        : module(sv, sck1,
-                 timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer,
-                 port) {
+        : sendPass(sv, sck1,
+                   timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer,
+                   port) {
         controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
         controls.setText(Ctl::txtSender, "me@example.com");
         controls.setText(Ctl::txtRcpt, "you@example.org");

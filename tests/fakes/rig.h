@@ -2,7 +2,7 @@
 
 #include "app/subject_box.h"
 #include "fakes/fakes.h"
-#include "mail/module1.h"
+#include "mail/send_pass.h"
 #include "schedule/send_schedule.h"
 #include "settings/settings_store.h"
 
@@ -22,7 +22,7 @@ struct Rig {
     FakeTimer timeSend;
     FakeTimer replyTimer;
     FakeSocket sck1;
-    Module1 module;
+    SendPass pass;
     SendSchedule schedule;
     SettingsStore store;
 
@@ -31,8 +31,8 @@ struct Rig {
                  NarrowCodec codec = NarrowCodec("UTF-8"))
         : services{controls,     boxes,    beeper,  sleeper,         clock,
                    QLocale::c(), deferrer, process, std::move(codec)},
-          module(services, sck1, replyTimer), schedule(module, services, timeSend),
-          store(module, services, timeSend, programDir) {
+          pass(services, sck1, replyTimer), schedule(pass, services, timeSend),
+          store(schedule, services, timeSend, programDir) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
                 applySubjectBoxRule(controls);

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             .toUtf8();
     const QByteArray quit = wire::quitLine().toUtf8();
 
-    rig.module.SendMail(0);
+    rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     size_t i = 0;
     while (i < size) {
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 QByteArray(reinterpret_cast<const char *>(data + i), qsizetype(n)));
             i += n;
         }
-        if (rig.module.dialogue().bufferedReplyBytes() > ReplyFramer::maxReplySize)
+        if (rig.pass.dialogue().bufferedReplyBytes() > ReplyFramer::maxReplySize)
             std::abort();
     }
 

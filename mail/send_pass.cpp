@@ -1,4 +1,4 @@
-#include "mail/module1.h"
+#include "mail/send_pass.h"
 
 #include "mail/mail_texts.h"
 
@@ -13,22 +13,12 @@ bool looksLikeAddress(const QString &address) {
 
 } // namespace
 
-Module1::Module1(Services &services, Socket &sck1, Timer &replyTimer, quint16 smtpPort)
-    : m_sv(services), m_sck1(sck1), m_replyTimer(replyTimer), m_smtpPort(smtpPort),
-      m_dialogue(*this, services, sck1) {
-    m_replyTimer.onTimer = [this] { m_dialogue.replyTimedOut(); };
+SendPass::SendPass(Services &services, Socket &sck1, Timer &replyTimer, quint16 smtpPort)
+    : m_sv(services), m_smtpPort(smtpPort), m_dialogue(services, sck1, replyTimer) {
+    m_dialogue.onPassCompleted = [this] { passCompleted(); };
 }
 
-void Module1::setSmtpStep(SmtpStep step) {
-    m_smtpStep = step;
-    const int timeout = replyTimeoutMs(step);
-    if (timeout > 0)
-        m_replyTimer.start(timeout);
-    else
-        m_replyTimer.stop();
-}
-
-void Module1::SendMail(qint16 useRcpt2) {
+void SendPass::SendMail(qint16 useRcpt2) {
     if (m_depth > 0) {
         m_held = useRcpt2;
         return;
@@ -43,7 +33,7 @@ void Module1::SendMail(qint16 useRcpt2) {
     --m_depth;
 }
 
-void Module1::postSendMail(qint16 useRcpt2) {
+void SendPass::postSendMail(qint16 useRcpt2) {
     const quint64 serial = m_passSerial;
     m_sv.deferrer.post([this, serial, useRcpt2] {
         if (serial == m_passSerial)
@@ -51,12 +41,12 @@ void Module1::postSendMail(qint16 useRcpt2) {
     });
 }
 
-void Module1::sendMailNow(qint16 useRcpt2) {
+void SendPass::sendMailNow(qint16 useRcpt2) {
     namespace t = mail_texts;
     Controls &c = m_sv.controls;
     ++m_passSerial;
 
-    secondPass = 0;
+    m_secondPass = 0;
 
     // Whatever session was under way ends here, without a word.
     m_dialogue.endSession();
@@ -80,23 +70,25 @@ void Module1::sendMailNow(qint16 useRcpt2) {
 
     c.setText(Ctl::lblStatus, t::statusStarting());
 
-    if (c.checkState(Ctl::chkSubject) == 1)
-        subjectNow = t::subjectFromTime(m_sv.clock.now());
-    else
-        subjectNow = c.text(Ctl::txtSubject);
-
+    const QString subject = c.checkState(Ctl::chkSubject) == 1
+                                ? t::subjectFromTime(m_sv.clock.now())
+                                : c.text(Ctl::txtSubject);
+    QString recipient = rcpt;
     if (useRcpt2 != 0) {
-        rcptNow = c.text(Ctl::txtRcpt2);
-        secondPass = 1;
-    } else {
-        rcptNow = c.text(Ctl::txtRcpt);
+        recipient = c.text(Ctl::txtRcpt2);
+        m_secondPass = 1;
     }
 
-    setSmtpStep(SmtpStep::Greeting);
     // cmdSendTest goes off before the connection is asked for, so that a failure the
     // socket reports at once still finds it off and turns it back on.
     c.setEnabled(Ctl::cmdSendTest, false);
-    m_sck1.connectTo(host, m_smtpPort);
+    m_dialogue.start(host, m_smtpPort, recipient, subject);
+}
+
+void SendPass::passCompleted() {
+    // The second pass starts once this event has been handled, not from inside it.
+    if (m_secondPass != 1 && !m_sv.controls.text(Ctl::txtRcpt2).isEmpty())
+        postSendMail(1);
 }
 
 } // namespace vostrel
