@@ -86,37 +86,7 @@ FrmMain::~FrmMain() {
 }
 
 QWidget *FrmMain::control(Ctl c) const {
-    switch (c) {
-    case Ctl::txtSmtpHost:
-        return txtSmtpHost;
-    case Ctl::txtSendSpan:
-        return txtSendSpan;
-    case Ctl::txtSender:
-        return txtSender;
-    case Ctl::txtRcpt:
-        return txtRcpt;
-    case Ctl::txtRcpt2:
-        return txtRcpt2;
-    case Ctl::txtSubject:
-        return txtSubject;
-    case Ctl::chkSubject:
-        return chkSubject;
-    case Ctl::txtData:
-        return txtData;
-    case Ctl::cmdSendTest:
-        return cmdSendTest;
-    case Ctl::cmdClose:
-        return cmdClose;
-    case Ctl::cmdStart:
-        return cmdStart;
-    case Ctl::cmdStop:
-        return cmdStop;
-    case Ctl::cmdVer:
-        return cmdVer;
-    case Ctl::lblStatus:
-        return lblStatus;
-    }
-    return nullptr;
+    return m_controls.widget(c);
 }
 
 void FrmMain::buildControls() {
@@ -128,30 +98,37 @@ void FrmMain::buildControls() {
     setFixedSize(4680 / 15, 7395 / 15);
     setFont(windowFont());
 
+    // Each control becomes known by its name as it is made.
+    const auto named = [this](Ctl c, auto *widget) {
+        m_controls.add(c, widget);
+        return widget;
+    };
     frameConf = place(new QGroupBox(QStringLiteral("設定"), this), twips(300, 180, 3255, 1215));
     Label1 = label(frameConf, QStringLiteral("smtpサーバ："), twips(180, 360, 1275, 195));
-    txtSmtpHost = lineEdit(frameConf, twips(1260, 300, 1695, 270), Label1);
+    txtSmtpHost = named(Ctl::txtSmtpHost, lineEdit(frameConf, twips(1260, 300, 1695, 270), Label1));
     Label4 = label(frameConf, QStringLiteral("送信間隔　："), twips(180, 720, 1095, 195));
-    txtSendSpan = lineEdit(frameConf, twips(1260, 660, 675, 270), Label4);
+    txtSendSpan = named(Ctl::txtSendSpan, lineEdit(frameConf, twips(1260, 660, 675, 270), Label4));
     txtSendSpan->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label5 = label(frameConf, QStringLiteral("分毎"), twips(2040, 720, 675, 195));
-    cmdVer = place(new QPushButton(QStringLiteral("Version"), this), twips(3600, 300, 915, 255));
+    cmdVer = named(Ctl::cmdVer, place(new QPushButton(QStringLiteral("Version"), this),
+                                      twips(3600, 300, 915, 255)));
 
     Label2 = label(this, QStringLiteral("送信者："), twips(300, 1620, 735, 195));
-    txtSender = lineEdit(this, twips(1020, 1560, 3435, 270), Label2);
+    txtSender = named(Ctl::txtSender, lineEdit(this, twips(1020, 1560, 3435, 270), Label2));
     Label7 = label(this, QStringLiteral("宛先　："), twips(300, 1980, 735, 195));
-    txtRcpt = lineEdit(this, twips(1020, 1920, 3435, 270), Label7);
+    txtRcpt = named(Ctl::txtRcpt, lineEdit(this, twips(1020, 1920, 3435, 270), Label7));
     Label8 = label(this, QStringLiteral("宛先２："), twips(300, 2340, 735, 195));
-    txtRcpt2 = lineEdit(this, twips(1020, 2280, 3435, 270), Label8);
+    txtRcpt2 = named(Ctl::txtRcpt2, lineEdit(this, twips(1020, 2280, 3435, 270), Label8));
     Label3 = label(this, QStringLiteral("件名　："), twips(300, 2700, 735, 195));
-    txtSubject = lineEdit(this, twips(1020, 2640, 3435, 270), Label3);
-    chkSubject = place(new QCheckBox(QStringLiteral("件名を送信時間にする(&J)"), this),
-                       twips(1020, 3000, 2535, 195));
+    txtSubject = named(Ctl::txtSubject, lineEdit(this, twips(1020, 2640, 3435, 270), Label3));
+    chkSubject = named(Ctl::chkSubject,
+                       place(new QCheckBox(QStringLiteral("件名を送信時間にする(&J)"), this),
+                             twips(1020, 3000, 2535, 195)));
     auto *fitted = new FittedCheckBoxStyle;
     fitted->setParent(chkSubject);
     chkSubject->setStyle(fitted);
     Label6 = label(this, QStringLiteral("本文"), twips(240, 3240, 495, 195));
-    txtData = place(new QPlainTextEdit(this), twips(240, 3480, 4155, 2055));
+    txtData = named(Ctl::txtData, place(new QPlainTextEdit(this), twips(240, 3480, 4155, 2055)));
     txtData->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -159,16 +136,17 @@ void FrmMain::buildControls() {
     txtData->setAccessibleName(QStringLiteral("本文"));
     Label6->setBuddy(txtData);
 
-    cmdStart =
-        place(new QPushButton(QStringLiteral("開始(&S)"), this), twips(360, 5640, 1755, 315));
-    cmdStop =
-        place(new QPushButton(QStringLiteral("停止(&P)"), this), twips(2520, 5640, 1755, 315));
+    cmdStart = named(Ctl::cmdStart, place(new QPushButton(QStringLiteral("開始(&S)"), this),
+                                          twips(360, 5640, 1755, 315)));
+    cmdStop = named(Ctl::cmdStop, place(new QPushButton(QStringLiteral("停止(&P)"), this),
+                                        twips(2520, 5640, 1755, 315)));
     cmdSendTest =
-        place(new QPushButton(QStringLiteral("送信テスト(&T)"), this), twips(360, 6060, 1755, 315));
-    cmdClose =
-        place(new QPushButton(QStringLiteral("閉じる(&C)"), this), twips(2520, 6060, 1755, 315));
+        named(Ctl::cmdSendTest, place(new QPushButton(QStringLiteral("送信テスト(&T)"), this),
+                                      twips(360, 6060, 1755, 315)));
+    cmdClose = named(Ctl::cmdClose, place(new QPushButton(QStringLiteral("閉じる(&C)"), this),
+                                          twips(2520, 6060, 1755, 315)));
     Frame1 = place(new QGroupBox(QStringLiteral("状態"), this), twips(240, 6540, 4155, 675));
-    lblStatus = label(Frame1, QString(), twips(300, 300, 3795, 255));
+    lblStatus = named(Ctl::lblStatus, label(Frame1, QString(), twips(300, 300, 3795, 255)));
     // The status line changes at every step of a pass: it fills its own background, so Qt
     // takes it for opaque and a change repaints the label alone, not the frame and window
     // behind it, well within the time a server on the same network takes to answer.
@@ -196,13 +174,6 @@ void FrmMain::buildControls() {
         {Label7, "Label7"},       {Label8, "Label8"}};
     for (const auto &[w, name] : passive)
         w->setObjectName(QString::fromLatin1(name));
-    for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender, Ctl::txtRcpt, Ctl::txtRcpt2,
-                  Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData, Ctl::cmdSendTest, Ctl::cmdClose,
-                  Ctl::cmdStart, Ctl::cmdStop, Ctl::cmdVer, Ctl::lblStatus}) {
-        QWidget *w = control(c);
-        w->setObjectName(QString::fromLatin1(ctlName(c)));
-        m_controls.add(c, w);
-    }
 }
 
 void FrmMain::wireEvents() {

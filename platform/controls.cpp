@@ -1,39 +1,22 @@
 #include "platform/controls.h"
 
+#include <array>
+
 namespace vostrel {
 
+namespace {
+
+// The name of every control, in the order of Ctl: the window gives its widgets these
+// names, which are also their accessible object names.
+constexpr std::array<const char *, ctlCount> names = {
+    "txtSmtpHost", "txtSendSpan", "txtSender", "txtRcpt",  "txtRcpt2", "txtSubject", "chkSubject",
+    "txtData",     "cmdSendTest", "cmdClose",  "cmdStart", "cmdStop",  "cmdVer",     "lblStatus",
+};
+
+} // namespace
+
 const char *ctlName(Ctl c) {
-    switch (c) {
-    case Ctl::txtSmtpHost:
-        return "txtSmtpHost";
-    case Ctl::txtSendSpan:
-        return "txtSendSpan";
-    case Ctl::txtSender:
-        return "txtSender";
-    case Ctl::txtRcpt:
-        return "txtRcpt";
-    case Ctl::txtRcpt2:
-        return "txtRcpt2";
-    case Ctl::txtSubject:
-        return "txtSubject";
-    case Ctl::chkSubject:
-        return "chkSubject";
-    case Ctl::txtData:
-        return "txtData";
-    case Ctl::cmdSendTest:
-        return "cmdSendTest";
-    case Ctl::cmdClose:
-        return "cmdClose";
-    case Ctl::cmdStart:
-        return "cmdStart";
-    case Ctl::cmdStop:
-        return "cmdStop";
-    case Ctl::cmdVer:
-        return "cmdVer";
-    case Ctl::lblStatus:
-        return "lblStatus";
-    }
-    return "?";
+    return names[size_t(c)];
 }
 
 } // namespace vostrel

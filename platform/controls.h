@@ -21,7 +21,9 @@ enum class Ctl {
     cmdVer,
     lblStatus,
 };
+inline constexpr int ctlCount = int(Ctl::lblStatus) + 1;
 
+// The control's name, as the window's widget is named.
 const char *ctlName(Ctl c);
 
 // Texts, captions, check state, enabled flags and focus of the window's controls, by name.

@@ -33,6 +33,7 @@ QString toWidgetLines(const QString &text) {
 } // namespace
 
 void QtControls::add(Ctl c, QWidget *w) {
+    w->setObjectName(QString::fromLatin1(ctlName(c)));
     m_widgets.insert(c, w);
 }
 

@@ -11,7 +11,9 @@ namespace vostrel {
 // Controls over the real widgets: QLineEdit, QPlainTextEdit, QLabel, QCheckBox, QPushButton.
 class QtControls final : public Controls {
 public:
+    // The widget becomes the control c and takes its name.
     void add(Ctl c, QWidget *widget);
+    QWidget *widget(Ctl c) const;
 
     QString text(Ctl c) const override;
     void setText(Ctl c, const QString &text) override;
@@ -22,8 +24,6 @@ public:
     void setFocus(Ctl c) override;
 
 private:
-    QWidget *widget(Ctl c) const;
-
     QHash<Ctl, QPointer<QWidget>> m_widgets;
     // A multi-line text keeps the exact line ends it was given (a lone CR or LF, say) for
     // as long as the user has not edited it; the widget itself only knows "\n".

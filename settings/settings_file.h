@@ -19,6 +19,8 @@ struct SettingsValues {
     QString subject;
     int subjectCheck = 0; // 0, 1 or 2
     QString body;         // CR LF between lines
+
+    bool operator==(const SettingsValues &) const = default;
 };
 
 // What a file holds, as far as it goes: lines 1 to 7 (fewer when the file is shorter) and

@@ -90,17 +90,14 @@ void SettingsStore::load() {
     c.setEnabled(Ctl::cmdStop, false);
 }
 
+SettingsValues fieldValues(const Controls &c) {
+    return {c.text(Ctl::txtSmtpHost),      c.text(Ctl::txtSendSpan), c.text(Ctl::txtSender),
+            c.text(Ctl::txtRcpt),          c.text(Ctl::txtRcpt2),    c.text(Ctl::txtSubject),
+            c.checkState(Ctl::chkSubject), c.text(Ctl::txtData)};
+}
+
 void SettingsStore::save() {
-    const Controls &c = m_sv.controls;
-    SettingsValues v;
-    v.smtpHost = c.text(Ctl::txtSmtpHost);
-    v.sendSpan = c.text(Ctl::txtSendSpan);
-    v.sender = c.text(Ctl::txtSender);
-    v.rcpt = c.text(Ctl::txtRcpt);
-    v.rcpt2 = c.text(Ctl::txtRcpt2);
-    v.subject = c.text(Ctl::txtSubject);
-    v.subjectCheck = c.checkState(Ctl::chkSubject);
-    v.body = c.text(Ctl::txtData);
+    const SettingsValues v = fieldValues(m_sv.controls);
     if (!replaceWhole(path(), formatSettingsFile(v, m_sv.codec)))
         m_sv.boxes.show(QStringLiteral("設定ファイルを保存できませんでした。"),
                         QStringLiteral("エラー"), MsgButtons::Ok);

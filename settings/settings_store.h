@@ -5,8 +5,12 @@
 #include "platform/services.h"
 #include "platform/timer.h"
 #include "schedule/send_schedule.h"
+#include "settings/settings_file.h"
 
 namespace vostrel {
+
+// The eight values as the window's fields hold them now.
+SettingsValues fieldValues(const Controls &controls);
 
 // vostrel.ini beside the program: read into the fields at start-up, written back at close.
 class SettingsStore {

@@ -29,48 +29,37 @@ void writeFile(const QString &path, const QByteArray &bytes) {
     f.write(bytes);
 }
 
-struct Fields {
-    QString host, span, sender, rcpt, rcpt2, subject;
-    int check = 0;
-    QString body;
-};
+} // namespace
 
-bool operator==(const Fields &a, const Fields &b) {
-    return a.host == b.host && a.span == b.span && a.sender == b.sender && a.rcpt == b.rcpt &&
-           a.rcpt2 == b.rcpt2 && a.subject == b.subject && a.check == b.check && a.body == b.body;
-}
-
+namespace vostrel {
 // How QCOMPARE shows a field set that differs.
-char *toString(const Fields &f) {
+char *toString(const SettingsValues &f) {
     const QString body = f.body.size() > 80 ? f.body.left(80) + "…" : f.body;
-    return QTest::toString(QStringList{f.host, f.span, f.sender, f.rcpt, f.rcpt2, f.subject,
-                                       QString::number(f.check), body}
+    return QTest::toString(QStringList{f.smtpHost, f.sendSpan, f.sender, f.rcpt, f.rcpt2, f.subject,
+                                       QString::number(f.subjectCheck), body}
                                .join(" | "));
 }
+} // namespace vostrel
 
-Fields fieldsOf(const Controls &c) {
-    return {c.text(Ctl::txtSmtpHost),      c.text(Ctl::txtSendSpan), c.text(Ctl::txtSender),
-            c.text(Ctl::txtRcpt),          c.text(Ctl::txtRcpt2),    c.text(Ctl::txtSubject),
-            c.checkState(Ctl::chkSubject), c.text(Ctl::txtData)};
-}
+namespace {
 
-void setFieldsOf(Controls &c, const Fields &f) {
-    c.setText(Ctl::txtSmtpHost, f.host);
-    c.setText(Ctl::txtSendSpan, f.span);
+void setFieldsOf(Controls &c, const SettingsValues &f) {
+    c.setText(Ctl::txtSmtpHost, f.smtpHost);
+    c.setText(Ctl::txtSendSpan, f.sendSpan);
     c.setText(Ctl::txtSender, f.sender);
     c.setText(Ctl::txtRcpt, f.rcpt);
     c.setText(Ctl::txtRcpt2, f.rcpt2);
     c.setText(Ctl::txtSubject, f.subject);
-    c.setCheckState(Ctl::chkSubject, f.check);
+    c.setCheckState(Ctl::chkSubject, f.subjectCheck);
     c.setText(Ctl::txtData, f.body);
 }
 
-const Fields defaults = {"localhost", "5", "sender@example.com", "recipient@example.com", "", "",
-                         0,           ""};
+const SettingsValues defaults = {
+    "localhost", "5", "sender@example.com", "recipient@example.com", "", "", 0, ""};
 
 } // namespace
 
-Q_DECLARE_METATYPE(Fields)
+Q_DECLARE_METATYPE(SettingsValues)
 
 class TstSettings : public QObject {
     Q_OBJECT
@@ -119,35 +108,37 @@ private Q_SLOTS:
 
     void roundTrip_data() {
         QTest::addColumn<QByteArray>("codec");
-        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<SettingsValues>("fields");
         QTest::newRow("two-line body")
             << QByteArray("UTF-8")
-            << Fields{"mx", "10", "a@b", "c@d", "e@f", "s", 0, "first\r\nsecond"};
+            << SettingsValues{"mx", "10", "a@b", "c@d", "e@f", "s", 0, "first\r\nsecond"};
         QTest::newRow("body ending with CR LF")
-            << QByteArray("UTF-8") << Fields{"mx", "10", "a@b", "c@d", "", "s", 0, "x\r\n"};
+            << QByteArray("UTF-8") << SettingsValues{"mx", "10", "a@b", "c@d", "", "s", 0, "x\r\n"};
         QTest::newRow("empty body")
-            << QByteArray("UTF-8") << Fields{"mx", "10", "a@b", "c@d", "", "", 0, ""};
+            << QByteArray("UTF-8") << SettingsValues{"mx", "10", "a@b", "c@d", "", "", 0, ""};
         QTest::newRow("interval with blanks")
-            << QByteArray("UTF-8") << Fields{"mx", "  7 ", "a@b", "c@d", "", "s", 2, "b"};
+            << QByteArray("UTF-8") << SettingsValues{"mx", "  7 ", "a@b", "c@d", "", "s", 2, "b"};
         QTest::newRow("japanese, UTF-8")
             << QByteArray("UTF-8")
-            << Fields{"メール.example", "５", "送信者@例.jp",        "宛先@例.jp", "宛先２@例.jp",
-                      "件名　テスト①",  1,    "本文\r\n二行目～\r\n"};
-        QTest::newRow("japanese, CP932") << QByteArray("CP932") << Fields{"mx",
-                                                                          "30",
-                                                                          "送信者@例.jp",
-                                                                          "宛先@例.jp",
-                                                                          "",
-                                                                          "件名　テスト①髙",
-                                                                          1,
-                                                                          "本文\r\n.二行目～"};
+            << SettingsValues{
+                   "メール.example", "５", "送信者@例.jp",        "宛先@例.jp", "宛先２@例.jp",
+                   "件名　テスト①",  1,    "本文\r\n二行目～\r\n"};
+        QTest::newRow("japanese, CP932")
+            << QByteArray("CP932") << SettingsValues{"mx",
+                                                     "30",
+                                                     "送信者@例.jp",
+                                                     "宛先@例.jp",
+                                                     "",
+                                                     "件名　テスト①髙",
+                                                     1,
+                                                     "本文\r\n.二行目～"};
         QTest::newRow("body with blank lines and dots")
             << QByteArray("UTF-8")
-            << Fields{"mx", "5", "a@b", "c@d", "", "", 0, "\r\n\r\n.\r\n\r\n"};
+            << SettingsValues{"mx", "5", "a@b", "c@d", "", "", 0, "\r\n\r\n.\r\n\r\n"};
     }
     void roundTrip() {
         QFETCH(QByteArray, codec);
-        QFETCH(Fields, fields);
+        QFETCH(SettingsValues, fields);
         QTemporaryDir dir;
         const QString files = dir.path();
         {
@@ -160,7 +151,7 @@ private Q_SLOTS:
         QVERIFY(written.endsWith("\r\n"));
         Rig rig(files, NarrowCodec(codec));
         rig.store.load();
-        QCOMPARE(fieldsOf(rig.controls), fields);
+        QCOMPARE(fieldValues(rig.controls), fields);
         // Saved again unchanged, byte for byte.
         rig.store.save();
         QCOMPARE(readFile(dir.filePath("vostrel.ini")), written);
@@ -189,45 +180,46 @@ private Q_SLOTS:
 
     void loads_data() {
         QTest::addColumn<QByteArray>("file"); // "<none>": no file; "<dir>": a directory
-        QTest::addColumn<Fields>("fields");
+        QTest::addColumn<SettingsValues>("fields");
         QTest::addColumn<qint32>("span");
         const QByteArray full = "mx\r\n 10 \r\na@b\r\nc@d\r\ne@f\r\nsubj\r\n 1 \r\nbody\r\n";
-        QTest::newRow("full") << full
-                              << Fields{"mx", " 10 ", "a@b", "c@d", "e@f", "subj", 1, "body"} << 10;
+        QTest::newRow("full") << full << SettingsValues{"mx",  " 10 ", "a@b", "c@d",
+                                                        "e@f", "subj", 1,     "body"}
+                              << 10;
         QTest::newRow("no file") << QByteArray("<none>") << defaults << 5;
         QTest::newRow("a directory named vostrel.ini") << QByteArray("<dir>") << defaults << 5;
         QTest::newRow("empty") << QByteArray() << defaults << 5;
-        Fields two = defaults;
-        two.host = "only.host";
-        two.span = "7";
-        QTest::newRow("two lines") << QByteArray("only.host\r\n7\r\n") << two << 7;
-        Fields badSpan = defaults;
-        badSpan.host = "mx";
-        badSpan.span = "ten";
+        SettingsValues two = defaults;
+        two.smtpHost = "only.smtpHost";
+        two.sendSpan = "7";
+        QTest::newRow("two lines") << QByteArray("only.smtpHost\r\n7\r\n") << two << 7;
+        SettingsValues badSpan = defaults;
+        badSpan.smtpHost = "mx";
+        badSpan.sendSpan = "ten";
         QTest::newRow("line 2 not a number") << QByteArray("mx\r\nten\r\n") << badSpan << 5;
-        Fields lowSpan = badSpan;
-        lowSpan.span = "2";
+        SettingsValues lowSpan = badSpan;
+        lowSpan.sendSpan = "2";
         QTest::newRow("line 2 below range, no box") << QByteArray("mx\r\n2\r\n") << lowSpan << 2;
-        Fields wide = defaults;
-        wide.host = "mx";
-        wide.span = "１５";
+        SettingsValues wide = defaults;
+        wide.smtpHost = "mx";
+        wide.sendSpan = "１５";
         QTest::newRow("line 2 in full-width digits, kept as typed")
             << QByteArray("mx\r\n１５\r\n") << wide << 15;
-        Fields six = {"mx", "5", "a", "b", "c", "d", 0, ""};
+        SettingsValues six = {"mx", "5", "a", "b", "c", "d", 0, ""};
         for (const char *line7 : {" x ", " 3 ", " -1 ", ""}) {
             QTest::addRow("line 7 \"%s\"", line7)
                 << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n") + line7 + "\r\n"
                 << six << 5;
         }
-        Fields grey = six;
-        grey.check = 2;
+        SettingsValues grey = six;
+        grey.subjectCheck = 2;
         QTest::newRow("line 7 2.9 rounds down")
             << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n2.9\r\n") << grey << 5;
-        Fields nul = defaults;
-        nul.host = QString("m") + QChar(0) + "x";
+        SettingsValues nul = defaults;
+        nul.smtpHost = QString("m") + QChar(0) + "x";
         QTest::newRow("NUL byte") << QByteArray("m\0x\r\n", 5) << nul << 5;
-        Fields invalid = defaults;
-        invalid.host = QString("a") + QChar(0xFFFD) + "b";
+        SettingsValues invalid = defaults;
+        invalid.smtpHost = QString("a") + QChar(0xFFFD) + "b";
         // Not valid UTF-8, nor CP932 (0x80 0xA0 have no meaning as lead bytes there).
         QTest::newRow("invalid bytes") << QByteArray("a\x80"
                                                      "b\r\n")
@@ -235,7 +227,7 @@ private Q_SLOTS:
     }
     void loads() {
         QFETCH(QByteArray, file);
-        QFETCH(Fields, fields);
+        QFETCH(SettingsValues, fields);
         QFETCH(qint32, span);
         QTemporaryDir dir;
         const QString path = dir.filePath("vostrel.ini");
@@ -247,10 +239,10 @@ private Q_SLOTS:
         Rig rig(files);
         rig.timeSend.active = true;
         rig.store.load();
-        QCOMPARE(fieldsOf(rig.controls), fields);
+        QCOMPARE(fieldValues(rig.controls), fields);
         QCOMPARE(rig.schedule.sendSpan, span);
         QCOMPARE(rig.schedule.sendCountdown, span);
-        QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject), fields.check == 0);
+        QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject), fields.subjectCheck == 0);
         QVERIFY(!rig.timeSend.active);
         QVERIFY(!rig.controls.isEnabled(Ctl::cmdStop));
         QVERIFY(rig.boxes.shown.isEmpty());
@@ -289,7 +281,7 @@ private Q_SLOTS:
     void failedWriteKeepsOldFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath("vostrel.ini");
-        const QByteArray old = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
+        const QByteArray old = "old.smtpHost\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
         writeFile(path, old);
         const QString files = dir.path();
         Rig rig(files);
@@ -318,7 +310,7 @@ private Q_SLOTS:
     void readOnlyDirectory() {
         QTemporaryDir dir;
         const QString path = dir.filePath("vostrel.ini");
-        const QByteArray old = "old.host\r\n";
+        const QByteArray old = "old.smtpHost\r\n";
         // Root ignores permissions, so for root the directory is a tmpfs mounted read-only.
         std::unique_ptr<TmpfsMount> mount;
         if (geteuid() == 0) {
@@ -334,8 +326,8 @@ private Q_SLOTS:
         const QString files = dir.path();
         Rig rig(files);
         rig.store.load();
-        QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.host"));
-        rig.controls.setText(Ctl::txtSmtpHost, "new.host");
+        QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.smtpHost"));
+        rig.controls.setText(Ctl::txtSmtpHost, "new.smtpHost");
         rig.store.save();
         if (!mount)
             QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |

@@ -15,12 +15,6 @@ SettingsValues valuesOf(const SettingsFileContent &c, int check) {
             line(4), line(5), check,   c.body.value_or(QString())};
 }
 
-bool same(const SettingsValues &a, const SettingsValues &b) {
-    return a.smtpHost == b.smtpHost && a.sendSpan == b.sendSpan && a.sender == b.sender &&
-           a.rcpt == b.rcpt && a.rcpt2 == b.rcpt2 && a.subject == b.subject &&
-           a.subjectCheck == b.subjectCheck && a.body == b.body;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -39,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const SettingsValues v1 = valuesOf(splitSettingsText(decodeSettingsFile(once, codec)), check);
     const QByteArray twice = formatSettingsFile(v1, codec);
     const SettingsValues v2 = valuesOf(splitSettingsText(decodeSettingsFile(twice, codec)), check);
-    if (!same(v1, v2) || formatSettingsFile(v2, codec) != twice)
+    if (v1 != v2 || formatSettingsFile(v2, codec) != twice)
         std::abort();
     if (codec.name() == "UTF-8" && !bytes.contains('\r') && first.lines.size() == 1 &&
         !first.body && first.lines[0] != v1.smtpHost)
