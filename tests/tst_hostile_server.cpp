@@ -30,72 +30,39 @@ private Q_SLOTS:
 
 void TstHostileServer::faults_data() {
     QTest::addColumn<int>("fault");
-    QTest::addColumn<int>("step");
-    QTest::addColumn<QByteArray>("code");
     QTest::addColumn<QString>("box"); // title, or empty
     QTest::addColumn<bool>("done");
-    QTest::addColumn<int>("timeout"); // a silent step: the time-out that must be running
 
     const QString error = mail_texts::titleReplyError();
-    const QString socketError = mail_texts::titleSocketError();
-    QTest::newRow("well-behaved") << int(Fault::None) << -1 << QByteArray() << "" << true << 0;
+    QTest::newRow("well-behaved") << int(Fault::None) << "" << true;
     QTest::newRow("greeting of three lines in three deliveries")
-        << int(Fault::GreetingInPieces) << -1 << QByteArray() << "" << true << 0;
-    QTest::newRow("every reply byte by byte")
-        << int(Fault::OneBytePieces) << -1 << QByteArray() << "" << true << 0;
-    QTest::newRow("1 MiB line without CR LF")
-        << int(Fault::HugeLine) << -1 << QByteArray() << error << false << 0;
-    const int timeouts[] = {5, 5, 5, 5, 2, 10};
-    for (int step = 0; step <= 5; ++step) {
-        QTest::addRow("451 at step %d", step)
-            << int(Fault::ReplyCode) << step << QByteArray("451 4.3.0 try later\r\n") << error
-            << false << 0;
-        QTest::addRow("550 at step %d", step)
-            << int(Fault::ReplyCode) << step << QByteArray("550 5.7.1 no\r\n") << error << false
-            << 0;
-        QTest::addRow("close at step %d", step)
-            << int(Fault::Close) << step << QByteArray() << "" << false << 0;
-        QTest::addRow("silent at step %d", step) << int(Fault::Silent) << step << QByteArray()
-                                                 << socketError << false << timeouts[step] * 60000;
-        QTest::addRow("invalid bytes at step %d", step)
-            << int(Fault::InvalidBytes) << step << QByteArray() << error << false << 0;
-    }
+        << int(Fault::GreetingInPieces) << "" << true;
+    QTest::newRow("every reply byte by byte") << int(Fault::OneBytePieces) << "" << true;
+    QTest::newRow("1 MiB line without CR LF") << int(Fault::HugeLine) << error << false;
+    // Error replies, hang-ups and silence at each step are the dialogue's script table
+    // (fake socket) and the window's failure table (real socket, real boxes).
 }
 
 void TstHostileServer::faults() {
     QFETCH(int, fault);
-    QFETCH(int, step);
-    QFETCH(QByteArray, code);
     QFETCH(QString, box);
     QFETCH(bool, done);
-    QFETCH(int, timeout);
 
     ScriptedSmtpServer server;
-    server.setFault(Fault(fault), step, code);
+    server.setFault(Fault(fault));
     Pass pass(server.port());
     pass.sendPass.SendMail(0);
 
-    if (timeout > 0) {
-        // Wait until the client waits on the silent step, then let its time run out.
-        QTRY_VERIFY_WITH_TIMEOUT(server.step == step && pass.replyTimer.interval == timeout &&
-                                     pass.controls.text(Ctl::lblStatus) != "送信開始",
-                                 10000);
-        QTest::qWait(20); // nothing else arrives meanwhile
-        QVERIFY(!pass.ended());
-        pass.replyTimer.fire();
-    }
     QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
     QCOMPARE(pass.done(), done);
     QCOMPARE(pass.boxes.titles(), box.isEmpty() ? QStringList{} : QStringList{box});
-    if (Fault(fault) == Fault::InvalidBytes)
-        QVERIFY(pass.boxes.shown[0].text.contains(QChar(0xFFFD)));
     if (Fault(fault) == Fault::HugeLine)
         QVERIFY(pass.boxes.shown[0].text.size() < 2000);
     QCOMPARE(pass.sendPass.dialogue().bufferedReplyBytes(), 0);
     // "送信完了" only after the server took the message.
     QCOMPARE(server.messagesAccepted, done ? 1 : 0);
     // A pass that ends with the line still up says QUIT first, and the server hears it.
-    if (done || Fault(fault) == Fault::ReplyCode || Fault(fault) == Fault::InvalidBytes)
+    if (done)
         QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
 
     // The next pass, against a server that now behaves, goes through.

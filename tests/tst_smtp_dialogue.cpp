@@ -26,13 +26,50 @@ QList<QByteArray> normalWrites() {
             "QUIT\r\n"};
 }
 
+// One line of a script: what the server sends (one delivery), or what the client must have
+// written since the server last spoke.
+struct ScriptLine {
+    enum class Side { Server, Client } side;
+    QByteArray bytes;
+    bool operator==(const ScriptLine &) const = default;
+};
+ScriptLine server(const QByteArray &bytes) {
+    return {ScriptLine::Side::Server, bytes};
+}
+ScriptLine client(const QByteArray &bytes) {
+    return {ScriptLine::Side::Client, bytes};
+}
+using Script = QList<ScriptLine>;
+
+// How a script ends once its lines are played.
+enum class Ending {
+    None,        // nothing more happens
+    ServerHangs, // the server says nothing more: the running time-out runs out
+    ServerCloses,
+    SocketError,
+};
+
+// The normal dialogue up to (not including) the reply of `step`: 0 greeting, 1 HELO, ...
+Script normalUpTo(int step) {
+    const QList<QByteArray> writes = normalWrites();
+    Script s;
+    for (int i = 0; i < step; ++i)
+        s << server(normalReplies[i]) << client(writes[i]);
+    return s;
+}
+
 // Status line after the reply of each step has been accepted.
 const QStringList statusAfter = {
     "サーバに接続しました", "送信中", "送信中", "送信中", "送信中", "送信中"};
+QString statusAt(int step) {
+    return step == 0 ? QStringLiteral("サーバに接続しました") : statusAfter[step - 1];
+}
 
 const int timeoutAt[] = {5 * 60000, 5 * 60000, 5 * 60000, 5 * 60000, 2 * 60000, 10 * 60000};
 
 } // namespace
+
+Q_DECLARE_METATYPE(Ending)
 
 class TstSmtpDialogue : public QObject {
     Q_OBJECT
@@ -53,132 +90,99 @@ private Q_SLOTS:
     void tooLargeReply();
 };
 
-// Each row is a scripted server: the deliveries it makes one after the other (each may be
-// cut into pieces), what the client must have written after each, and how it ends.
+// Each row is one script of what the server sends and what the client must write in
+// answer, in the order they happen, with how it ends; each delivery may be cut in pieces.
 void TstSmtpDialogue::script_data() {
-    QTest::addColumn<QList<QByteArray>>("deliveries");
-    QTest::addColumn<QList<QByteArray>>("writes"); // after each delivery
-    QTest::addColumn<int>("piece");                // 0: each delivery whole
-    QTest::addColumn<QString>("end");              // none, close, hang, error
-    QTest::addColumn<int>("timeout");              // the time-out running at the end
+    QTest::addColumn<Script>("script");
+    QTest::addColumn<int>("piece"); // 0: each delivery whole
+    QTest::addColumn<Ending>("ending");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QString>("status");
 
-    const QList<QByteArray> writes = normalWrites();
     const QString done = mail_texts::statusDone({9, 5});
+    const QStringList none;
+    const Script normal = normalUpTo(6);
 
-    QTest::newRow("normal") << normalReplies << writes << 0 << "none" << 0 << QStringList{} << done;
-    QTest::newRow("1-byte pieces")
-        << normalReplies << writes << 1 << "none" << 0 << QStringList{} << done;
-    QTest::newRow("3-byte pieces")
-        << normalReplies << writes << 3 << "none" << 0 << QStringList{} << done;
+    QTest::newRow("normal") << normal << 0 << Ending::None << none << done;
+    QTest::newRow("1-byte pieces") << normal << 1 << Ending::None << none << done;
+    QTest::newRow("3-byte pieces") << normal << 3 << Ending::None << none << done;
     {
-        QList<QByteArray> d = normalReplies;
-        d[0] = "220-mx.example ESMTP\r\n220-no UCE\r\n220 go ahead\r\n";
-        QTest::newRow("multi-line greeting")
-            << d << writes << 0 << "none" << 0 << QStringList{} << done;
-        QTest::newRow("multi-line greeting, 1-byte")
-            << d << writes << 1 << "none" << 0 << QStringList{} << done;
-        // The greeting's lines arrive in separate deliveries: nothing goes out before the last.
-        QList<QByteArray> split = normalReplies;
-        split.removeFirst();
-        split.prepend("220 go ahead\r\n");
-        split.prepend("220-no UCE\r\n");
-        split.prepend("220-mx.example ESMTP\r\n");
-        QList<QByteArray> w = writes;
-        w.prepend("");
-        w.prepend("");
-        QTest::newRow("greeting lines in three deliveries")
-            << split << w << 0 << "none" << 0 << QStringList{} << done;
+        Script s = normal;
+        s[0] = server("220-mx.example ESMTP\r\n220-no UCE\r\n220 go ahead\r\n");
+        QTest::newRow("multi-line greeting") << s << 0 << Ending::None << none << done;
+        QTest::newRow("multi-line greeting, 1-byte") << s << 1 << Ending::None << none << done;
     }
     {
-        QList<QByteArray> d = normalReplies;
-        d[3] = "251 User not local; will forward\r\n";
-        QTest::newRow("251 to RCPT") << d << writes << 0 << "none" << 0 << QStringList{} << done;
+        // The greeting's lines arrive in separate deliveries: nothing goes out before the last.
+        Script s = {server("220-mx.example ESMTP\r\n"), client(""), server("220-no UCE\r\n"),
+                    client(""), server("220 go ahead\r\n")};
+        s << normal.mid(1);
+        QTest::newRow("greeting lines in three deliveries")
+            << s << 0 << Ending::None << none << done;
+    }
+    {
+        Script s = normal;
+        s[6] = server("251 User not local; will forward\r\n");
+        QTest::newRow("251 to RCPT") << s << 0 << Ending::None << none << done;
     }
     {
         // A server that answers ahead: two replies in one delivery.
-        QList<QByteArray> d = {normalReplies[0] + normalReplies[1], normalReplies[2],
-                               normalReplies[3] + normalReplies[4], normalReplies[5]};
-        QList<QByteArray> w = {writes[0] + writes[1], writes[2], writes[3] + writes[4], writes[5]};
-        QTest::newRow("two replies in one delivery")
-            << d << w << 0 << "none" << 0 << QStringList{} << done;
+        const QList<QByteArray> w = normalWrites();
+        const Script s = {server(normalReplies[0] + normalReplies[1]),
+                          client(w[0] + w[1]),
+                          server(normalReplies[2]),
+                          client(w[2]),
+                          server(normalReplies[3] + normalReplies[4]),
+                          client(w[3] + w[4]),
+                          server(normalReplies[5]),
+                          client(w[5])};
+        QTest::newRow("two replies in one delivery") << s << 0 << Ending::None << none << done;
     }
 
-    const QString error = mail_texts::titleReplyError();
-    const QString socketError = mail_texts::titleSocketError();
+    const QStringList error = {mail_texts::titleReplyError()};
+    const QStringList socketError = {mail_texts::titleSocketError()};
+    // A success code that answers another command is an error at this step: no 250 for a
+    // greeting, no 250 for DATA, no 354 after the final ".".
+    const QList<QList<QByteArray>> wrongSuccess = {
+        {"250 mx.example\r\n", "354 go ahead\r\n"},        // greeting
+        {"220 mx.example\r\n", "354 go ahead\r\n"},        // HELO
+        {"220 mx.example\r\n", "354 go ahead\r\n"},        // MAIL FROM
+        {"220 mx.example\r\n", "354 go ahead\r\n"},        // RCPT TO
+        {"250 2.0.0 Ok\r\n", "220 mx.example\r\n"},        // DATA
+        {"354 End data with .\r\n", "220 mx.example\r\n"}, // the message
+    };
     for (int step = 0; step < 6; ++step) {
-        const QByteArray stepName = QByteArray::number(step);
-        for (const QByteArray &bad : {QByteArray("421 4.3.2 Service not available\r\n"),
-                                      QByteArray("554 5.7.1 Rejected\r\n"),
-                                      QByteArray("hello there\r\n"), QByteArray("221 Bye\r\n")}) {
-            QList<QByteArray> d = normalReplies.mid(0, step);
-            d.append(bad);
-            QList<QByteArray> w = writes.mid(0, step);
-            w.append("QUIT\r\n");
-            const QString status =
-                step == 0 ? QStringLiteral("サーバに接続しました") : statusAfter[step - 1];
-            QTest::addRow("reply %s at step %d", bad.left(3).constData(), step)
-                << d << w << 0 << "none" << 0 << QStringList{error} << status;
-        }
-        QList<QByteArray> d = normalReplies.mid(0, step);
-        QList<QByteArray> w = writes.mid(0, step);
-        const QString status =
-            step == 0 ? QStringLiteral("サーバに接続しました") : statusAfter[step - 1];
+        QList<QByteArray> bad = {"421 4.3.2 Service not available\r\n", "554 5.7.1 Rejected\r\n",
+                                 "hello there\r\n", "221 Bye\r\n"};
+        bad << wrongSuccess[step];
+        for (const QByteArray &reply : bad)
+            QTest::addRow("reply %s at step %d", reply.left(3).constData(), step)
+                << (normalUpTo(step) << server(reply) << client("QUIT\r\n")) << 0 << Ending::None
+                << error << statusAt(step);
         QTest::addRow("close at step %d", step)
-            << d << w << 0 << "close" << 0 << QStringList{} << status;
+            << normalUpTo(step) << 0 << Ending::ServerCloses << none << statusAt(step);
         QTest::addRow("hang at step %d", step)
-            << d << w << 0 << "hang" << timeoutAt[step] << QStringList{socketError} << status;
+            << normalUpTo(step) << 0 << Ending::ServerHangs << socketError << statusAt(step);
         QTest::addRow("socket error at step %d", step)
-            << d << w << 0 << "error" << 0 << QStringList{socketError} << status;
+            << normalUpTo(step) << 0 << Ending::SocketError << socketError << statusAt(step);
         // A reply cut off before its CR LF, then silence.
-        QList<QByteArray> partial = d;
-        partial.append(normalReplies[step].left(5));
-        QList<QByteArray> pw = w;
-        pw.append("");
         QTest::addRow("half a reply, then hang at step %d", step)
-            << partial << pw << 0 << "hang" << timeoutAt[step] << QStringList{socketError}
-            << status;
-    }
-    {
-        // A success code that answers another command is an error at this step: no 250 for
-        // a greeting, no 250 for DATA, no 354 after the final ".".
-        const QList<QList<QByteArray>> wrongSuccess = {
-            {"250 mx.example\r\n", "354 go ahead\r\n"},        // greeting
-            {"220 mx.example\r\n", "354 go ahead\r\n"},        // HELO
-            {"220 mx.example\r\n", "354 go ahead\r\n"},        // MAIL FROM
-            {"220 mx.example\r\n", "354 go ahead\r\n"},        // RCPT TO
-            {"250 2.0.0 Ok\r\n", "220 mx.example\r\n"},        // DATA
-            {"354 End data with .\r\n", "220 mx.example\r\n"}, // the message
-        };
-        for (int step = 0; step < 6; ++step) {
-            for (const QByteArray &wrong : wrongSuccess[step]) {
-                QList<QByteArray> d = normalReplies.mid(0, step);
-                d.append(wrong);
-                QList<QByteArray> w = writes.mid(0, step);
-                w.append("QUIT\r\n");
-                const QString status =
-                    step == 0 ? QStringLiteral("サーバに接続しました") : statusAfter[step - 1];
-                QTest::addRow("success code %s at step %d", wrong.left(3).constData(), step)
-                    << d << w << 0 << "none" << 0 << QStringList{error} << status;
-            }
-        }
+            << (normalUpTo(step) << server(normalReplies[step].left(5)) << client("")) << 0
+            << Ending::ServerHangs << socketError << statusAt(step);
     }
     {
         // After the final ".", only a 250 completes the pass.
-        QList<QByteArray> d = normalReplies;
-        d[5] = "452 4.3.1 Insufficient system storage\r\n";
+        Script s = normal;
+        s[10] = server("452 4.3.1 Insufficient system storage\r\n");
         QTest::newRow("message rejected after the dot")
-            << d << writes << 0 << "none" << 0 << QStringList{error} << QString("送信中");
+            << s << 0 << Ending::None << error << QString("送信中");
     }
 }
 
 void TstSmtpDialogue::script() {
-    QFETCH(QList<QByteArray>, deliveries);
-    QFETCH(QList<QByteArray>, writes);
+    QFETCH(Script, script);
     QFETCH(int, piece);
-    QFETCH(QString, end);
-    QFETCH(int, timeout);
+    QFETCH(Ending, ending);
     QFETCH(QStringList, boxes);
     QFETCH(QString, status);
 
@@ -197,30 +201,43 @@ void TstSmtpDialogue::script() {
 
     rig.sck1.serverConnects();
     QCOMPARE(rig.controls.text(Ctl::lblStatus), QString("サーバに接続しました"));
-    QCOMPARE(rig.sck1.takeWritten(), QByteArray()); // nothing before the greeting
 
-    QCOMPARE(deliveries.size(), writes.size());
-    for (qsizetype i = 0; i < deliveries.size(); ++i) {
-        const QByteArray &d = deliveries[i];
-        const int step = piece > 0 ? piece : int(qMax<qsizetype>(d.size(), 1));
-        for (qsizetype at = 0; at < d.size(); at += step) {
-            const QByteArray part = d.mid(at, step);
-            rig.sck1.serverSends(part);
+    // The client speaks only when the script says so.
+    QByteArray expected;
+    int step = 0; // the step the client has reached, for the time-out
+    for (const ScriptLine &line : script) {
+        if (line.side == ScriptLine::Side::Client) {
+            expected += line.bytes;
+            continue;
+        }
+        QCOMPARE(rig.sck1.takeWritten(), expected);
+        expected.clear();
+        const QByteArray &d = line.bytes;
+        const int size = piece > 0 ? piece : int(qMax<qsizetype>(d.size(), 1));
+        for (qsizetype at = 0; at < d.size(); at += size) {
+            rig.sck1.serverSends(d.mid(at, size));
             // Only the last piece of a delivery may make the client write.
-            if (at + step < d.size())
+            if (at + size < d.size())
                 QCOMPARE(rig.sck1.written, QByteArray());
         }
-        QCOMPARE(rig.sck1.takeWritten(), writes[i]);
+        step = int(rig.pass.dialogue().step()) - 1;
     }
+    QCOMPARE(rig.sck1.takeWritten(), expected);
 
-    if (end == "close") {
-        rig.sck1.serverCloses();
-    } else if (end == "hang") {
+    switch (ending) {
+    case Ending::None:
+        break;
+    case Ending::ServerHangs:
         QVERIFY(rig.replyTimer.active);
-        QCOMPARE(rig.replyTimer.interval, timeout);
+        QCOMPARE(rig.replyTimer.interval, timeoutAt[qBound(0, step, 5)]);
         rig.replyTimer.fire();
-    } else if (end == "error") {
+        break;
+    case Ending::ServerCloses:
+        rig.sck1.serverCloses();
+        break;
+    case Ending::SocketError:
         rig.sck1.fails();
+        break;
     }
 
     QCOMPARE(rig.boxes.titles(), boxes);
