@@ -23,8 +23,6 @@ public:
     // The connection failed, broke down or timed out.
     void connectionFailed();
 
-    bool isOpen() const { return m_open; }
-
 private:
     struct Failure {
         enum class Kind { Reply, Connection } kind;

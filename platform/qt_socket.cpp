@@ -1,7 +1,6 @@
 #include "platform/qt_socket.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QTimer>
 
 namespace vostrel {

@@ -5,6 +5,10 @@
 
 namespace vostrel {
 
+namespace {
+
+// Full-width digits (U+FF10 to U+FF19), plus (U+FF0B), minus (U+FF0D) and full stop
+// (U+FF0E) as their ASCII forms; everything else unchanged.
 QString halfWidthNumber(const QString &text) {
     QString out = text;
     for (QChar &c : out) {
@@ -20,6 +24,8 @@ QString halfWidthNumber(const QString &text) {
     }
     return out;
 }
+
+} // namespace
 
 std::optional<qint32> readRoundedDown(const QString &text, const QLocale &locale) {
     bool ok = false;

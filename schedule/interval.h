@@ -14,10 +14,6 @@ namespace vostrel {
 // signs and point, as a Japanese input method types them, count as their ASCII forms.
 std::optional<qint32> readRoundedDown(const QString &text, const QLocale &locale);
 
-// Full-width digits (U+FF10 to U+FF19), plus (U+FF0B), minus (U+FF0D) and full stop
-// (U+FF0E) as their ASCII forms; everything else unchanged.
-QString halfWidthNumber(const QString &text);
-
 // The range the interval field accepts without a warning.
 constexpr qint32 minInterval = 5;
 constexpr qint32 maxInterval = 65535;

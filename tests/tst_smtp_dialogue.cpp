@@ -81,8 +81,8 @@ private Q_SLOTS:
     void secondRecipientAfterFirstCompletes();
     void secondPassNotStartedWhenFirstFails();
     void sendMailAbortsSessionUnderWay();
-    void tickDuringWarningBoxIsQueued();
     void newPassFromBoxOfFailedPass();
+    void heldCallsCollapse_data();
     void heldCallsCollapse();
     void oneFailureBoxAtATime();
     void staleSecondPassLeavesNewPass();
@@ -359,27 +359,6 @@ void TstSmtpDialogue::sendMailAbortsSessionUnderWay() {
     QVERIFY(!rig.replyTimer.active);
 }
 
-void TstSmtpDialogue::tickDuringWarningBoxIsQueued() {
-    Rig rig;
-    rig.setFields("mx", "no-at-sign", rcpt);
-    int nested = 0;
-    // The warning box runs an event loop: the minute tick calls SendMail inside it.
-    rig.boxes.whileShown = [&](qsizetype i) {
-        if (i == 0) {
-            ++nested;
-            rig.pass.SendMail(0);
-            QCOMPARE(rig.sck1.connects, 0); // not inside the running call
-        }
-    };
-    rig.pass.SendMail(0);
-    QCOMPARE(nested, 1);
-    // Both calls ran, one after the other: the queued one replaced the first session.
-    QCOMPARE(rig.sck1.connects, 2);
-    QCOMPARE(rig.boxes.shown.size(), 2);
-    runNormalSession(rig);
-    QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
-}
-
 void TstSmtpDialogue::newPassFromBoxOfFailedPass() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
@@ -401,17 +380,27 @@ void TstSmtpDialogue::newPassFromBoxOfFailedPass() {
     QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
 }
 
+void TstSmtpDialogue::heldCallsCollapse_data() {
+    QTest::addColumn<int>("ticks");
+    QTest::newRow("one tick") << 1;
+    QTest::newRow("a box left open overnight") << 500;
+}
+
 void TstSmtpDialogue::heldCallsCollapse() {
-    // A warning box left open while the schedule ticks on: the calls made meanwhile become
-    // one pass, not one per tick.
+    // The warning box runs an event loop in which the minute tick calls SendMail: such calls
+    // wait for the running one, then become one pass, not one per tick.
+    QFETCH(int, ticks);
     Rig rig;
     rig.setFields("mx", "no-at-sign", rcpt);
     rig.boxes.whileShown = [&](qsizetype i) {
-        if (i == 0)
-            for (int tick = 0; tick < 500; ++tick)
-                rig.pass.SendMail(0);
+        if (i != 0)
+            return;
+        for (int tick = 0; tick < ticks; ++tick)
+            rig.pass.SendMail(0);
+        QCOMPARE(rig.sck1.connects, 0); // not inside the running call
     };
     rig.pass.SendMail(0);
+    // The held call replaced the first session.
     QCOMPARE(rig.sck1.connects, 2);
     QCOMPARE(rig.boxes.shown.size(), 2); // the warning of each pass that ran
     runNormalSession(rig);
