@@ -9,13 +9,13 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <memory>
 
 #include "app/frm_main.h"
 #include "fakes/box_presser.h"
 #include "fakes/fakes.h"
 #include "fakes/smtp_sink.h"
+#include "fakes/window_rig.h"
 #include <QStyleOptionButton>
 
 using namespace vostrel;
@@ -23,48 +23,14 @@ using namespace vostrel::fake;
 
 namespace {
 
-// The real window on the offscreen platform, with scripted boxes and a fake clock.
-struct Window {
-    QTemporaryDir dir;
-    FakeMessageBoxes boxes;
-    FakeClock clock;
-    QStringList sounds;
-    FakeBeeper beeper{sounds};
-    FakeSleeper sleeper{sounds};
-    FakeProcess process;
-    FakeTimer timeSend;
-    std::unique_ptr<FrmMain> w;
-
-    explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false) {
-        if (!ini.isEmpty()) {
-            QFile f(dir.filePath("vostrel.ini"));
-            if (f.open(QIODevice::WriteOnly))
-                f.write(ini);
-        }
-        FrmMainOptions o;
-        o.boxes = realBoxes ? nullptr : &boxes;
-        o.clock = &clock;
-        o.beeper = &beeper;
-        o.sleeper = &sleeper;
-        o.process = &process;
-        o.timeSend = &timeSend;
-        o.programDir = dir.path();
-        if (smtpPort != 0)
-            o.smtpPort = smtpPort;
-        w = std::make_unique<FrmMain>(o);
-    }
-
-    bool showActive() {
-        w->show();
-        QApplication::setActiveWindow(w.get());
-        return QTest::qWaitForWindowActive(w.get());
-    }
-    template <typename T = QWidget> T *get(Ctl c) const { return static_cast<T *>(w->control(c)); }
-    QString iniPath() const { return dir.filePath("vostrel.ini"); }
-    QByteArray ini() const {
-        QFile f(iniPath());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+// The real window, with scripted boxes unless the test asks for the real ones.
+struct Window : WindowRig {
+    explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false)
+        : WindowRig({.ini = ini,
+                     .smtpPort = smtpPort,
+                     .realBoxes = realBoxes,
+                     .fakeReplyTimer = false,
+                     .lingerMs = QtSocket::defaultLingerMs}) {}
 };
 
 } // namespace
@@ -411,21 +377,18 @@ private Q_SLOTS:
         // The real box: Yes is the default (Enter answers Yes) and there is no icon.
         Window win({}, 0, true);
         QVERIFY(win.showActive());
-        QString text, title;
         bool yesDefault = false, noIcon = false, twoButtons = false;
-        QTimer::singleShot(50, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
-            text = box->text();
-            title = box->windowTitle();
+        BoxPresser presser;
+        presser.onOpen = [&](QMessageBox *box) {
             yesDefault = box->defaultButton() == box->button(QMessageBox::Yes);
             noIcon = box->icon() == QMessageBox::NoIcon && box->iconPixmap().isNull();
             twoButtons = box->buttons().size() == 2 && box->button(QMessageBox::No);
             QTest::keyClick(box, Qt::Key_Return);
-        });
+        };
         QTest::mouseClick(win.get(Ctl::cmdClose), Qt::LeftButton);
-        QCOMPARE(text, QString("プログラムを終了しますか？"));
-        QCOMPARE(title, QString("終了確認"));
+        QCOMPARE(presser.seen.size(), 1);
+        QCOMPARE(presser.seen[0].text, QString("プログラムを終了しますか？"));
+        QCOMPARE(presser.seen[0].title, QString("終了確認"));
         QVERIFY(yesDefault);
         QVERIFY(noIcon);
         QVERIFY(twoButtons);
@@ -436,14 +399,13 @@ private Q_SLOTS:
         Window win({}, 0, true);
         QVERIFY(win.showActive());
         int width = 0, titleWidth = 0;
-        QTimer::singleShot(50, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            QVERIFY(box);
+        BoxPresser presser;
+        presser.onOpen = [&](QMessageBox *box) {
             width = box->width();
             titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
-            box->accept();
-        });
+        };
         QTest::mouseClick(win.get(Ctl::cmdVer), Qt::LeftButton);
+        QCOMPARE(presser.titles(), QStringList{"バージョン情報"});
         // Room for the title's text and a title bar's buttons beside it.
         QVERIFY2(width >= titleWidth + 100,
                  qPrintable(QString("%1 for %2").arg(width).arg(titleWidth)));
@@ -593,26 +555,19 @@ private Q_SLOTS:
         auto *span = win.get<QLineEdit>(Ctl::txtSendSpan);
         span->setFocus();
         span->setText("abc");
-        int shown = 0;
-        QTimer closer;
-        QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                ++shown;
-                QCOMPARE(box->text(),
-                         QString("送信間隔の値が不正です。　5～65535の間の値を入力してください。"));
-                QCOMPARE(box->windowTitle(), QString("Error"));
-                box->accept();
-            }
-        });
-        closer.start(20);
+        BoxPresser presser;
+        const auto shown = [&] { return presser.seen.size(); };
         QTest::keyClick(span, Qt::Key_Tab);
-        QTRY_COMPARE(shown, 1);
+        QTRY_COMPARE(shown(), 1);
+        QCOMPARE(presser.seen[0].text,
+                 QString("送信間隔の値が不正です。　5～65535の間の値を入力してください。"));
+        QCOMPARE(presser.seen[0].title, QString("Error"));
         // The offscreen platform has no window manager to hand activation back after the
         // box; a desktop does that itself.
         QApplication::setActiveWindow(win.w.get());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(span));
         QTest::qWait(200);
-        QCOMPARE(shown, 1);
+        QCOMPARE(shown(), 1);
 
         // The window losing activation is not a LostFocus.
         QWidget other;
@@ -621,14 +576,14 @@ private Q_SLOTS:
         QTest::qWait(100);
         QApplication::setActiveWindow(win.w.get());
         QTest::qWait(100);
-        QCOMPARE(shown, 1);
+        QCOMPARE(shown(), 1);
 
         // Fixed, the field can be left without a box.
         span->setFocus();
         span->setText("15");
         QTest::keyClick(span, Qt::Key_Tab);
         QTest::qWait(100);
-        QCOMPARE(shown, 1);
+        QCOMPARE(shown(), 1);
         QCOMPARE(win.w->schedule().sendSpan, 15);
         QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSender));
     }

@@ -9,6 +9,7 @@
 #include "fakes/box_presser.h"
 #include "fakes/fakes.h"
 #include "fakes/scripted_smtp_server.h"
+#include "fakes/window_rig.h"
 #include "mail/mail_texts.h"
 
 using namespace vostrel;
@@ -21,36 +22,18 @@ constexpr int lingerMs = 100;
 
 // The real window with its real message boxes, talking to a misbehaving server on loopback.
 // The clock, the sounds and the timers are fakes.
-struct Window {
-    QTemporaryDir dir;
-    FakeClock clock;
-    QStringList sounds;
-    FakeBeeper beeper{sounds};
-    FakeSleeper sleeper{sounds};
-    FakeProcess process;
-    FakeTimer timeSend;
-    FakeTimer replyTimer;
-    std::unique_ptr<FrmMain> w;
-
-    explicit Window(quint16 smtpPort) {
-        FrmMainOptions o;
-        o.clock = &clock;
-        o.beeper = &beeper;
-        o.sleeper = &sleeper;
-        o.process = &process;
-        o.timeSend = &timeSend;
-        o.replyTimer = &replyTimer;
-        o.socketLingerMs = lingerMs;
-        o.programDir = dir.path();
-        if (smtpPort != 0)
-            o.smtpPort = smtpPort;
-        w = std::make_unique<FrmMain>(o);
+struct Window : WindowRig {
+    explicit Window(quint16 smtpPort)
+        : WindowRig({.ini = {},
+                     .smtpPort = smtpPort,
+                     .realBoxes = true,
+                     .fakeReplyTimer = true,
+                     .lingerMs = lingerMs}) {
         clock.reading = {9, 5};
         controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
         controls().setText(Ctl::txtData, "hello");
         w->show();
     }
-    Controls &controls() { return w->controls(); }
     QString status() { return controls().text(Ctl::lblStatus); }
     bool sendTestEnabled() { return w->control(Ctl::cmdSendTest)->isEnabled(); }
     void clickSendTest() { QTest::mouseClick(w->control(Ctl::cmdSendTest), Qt::LeftButton); }

@@ -37,6 +37,8 @@ public:
 
     int holdMs;
     QList<Seen> seen;
+    // Runs once as each box is first seen; it may look at the box, or answer it itself.
+    std::function<void(QMessageBox *)> onOpen;
     // Runs on every poll while a box is open, before it may be pressed.
     std::function<void()> whileOpen;
 
@@ -49,6 +51,12 @@ private:
             m_current = box;
             m_opened.start();
             seen.append({box->text(), box->windowTitle()});
+            if (onOpen)
+                onOpen(box);
+            if (!box->isVisible()) {
+                m_current = nullptr; // answered by onOpen
+                return;
+            }
         }
         if (whileOpen)
             whileOpen();
