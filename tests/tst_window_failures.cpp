@@ -47,6 +47,7 @@ private Q_SLOTS:
     void oneBoxAndAlive_data();
     void oneBoxAndAlive();
     void outageOpensOneBox();
+    void ticksDuringAWarningBoxCollapse();
 };
 
 void TstWindowFailures::oneBoxAndAlive_data() {
@@ -165,6 +166,39 @@ void TstWindowFailures::outageOpensOneBox() {
     QCOMPARE(win.sounds.count("beep"), 6);
     // The schedule kept running.
     QVERIFY(win.timeSend.active);
+}
+
+void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
+    // The real warning box of SendMail stays open while the schedule ticks on: the sends
+    // asked for meanwhile become one pass, run once the box is closed.
+    ScriptedSmtpServer server;
+    Window win(server.port());
+    win.controls().setText(Ctl::txtSender, "no-at-sign");
+    win.w->schedule().sendSpan = 1; // a send on every tick
+    win.w->schedule().sendCountdown = 1;
+    QTest::mouseClick(win.w->control(Ctl::cmdStart), Qt::LeftButton);
+
+    BoxPresser presser(1000000);
+    int ticked = 0;
+    presser.whileOpen = [&] {
+        if (presser.seen.size() != 1)
+            return;
+        if (ticked < 50) {
+            ++ticked;
+            win.timeSend.fire();
+        } else {
+            presser.holdMs = 0;
+        }
+    };
+    win.timeSend.fire();
+    QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 20000);
+    QTest::qWait(100);
+    // The warning of the pass that was asked for first, and of the one held meanwhile.
+    QCOMPARE(presser.seen.size(), 2);
+    for (const BoxPresser::Seen &box : presser.seen)
+        QCOMPARE(box.text, QString("送信者には、メールアドレスを記入してください。"));
+    QVERIFY(server.connections <= 2);
+    QCOMPARE(server.messagesAccepted, 1);
 }
 
 QTEST_MAIN(TstWindowFailures)
