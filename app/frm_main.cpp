@@ -13,6 +13,7 @@
 
 #include "app/button_focus.h"
 #include "app/fitted_check_box_style.h"
+#include "app/status_line.h"
 #include "app/subject_box.h"
 
 namespace vostrel {
@@ -146,10 +147,11 @@ void FrmMain::buildControls() {
     cmdClose = named(Ctl::cmdClose, place(new QPushButton(QStringLiteral("閉じる(&C)"), this),
                                           twips(2520, 6060, 1755, 315)));
     Frame1 = place(new QGroupBox(QStringLiteral("状態"), this), twips(240, 6540, 4155, 675));
-    lblStatus = named(Ctl::lblStatus, label(Frame1, QString(), twips(300, 300, 3795, 255)));
+    lblStatus = named(Ctl::lblStatus, place(new StatusLine(Frame1), twips(300, 300, 3795, 255)));
+    lblStatus->setFocusPolicy(Qt::NoFocus);
     // The status line changes at every step of a pass: it fills its own background, so Qt
     // takes it for opaque and a change repaints the label alone, not the frame and window
-    // behind it, well within the time a server on the same network takes to answer.
+    // behind it.
     lblStatus->setAutoFillBackground(true);
 
     frameConf->setFocusPolicy(Qt::NoFocus);
