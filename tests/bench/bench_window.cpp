@@ -2,9 +2,10 @@
 // offscreen platform (paints included) against a timing SMTP server on loopback, beside a
 // bare lock-step client doing the same round trips in the same run.
 //
-// The server runs on a thread of its own with blocking sockets, so it takes its times
-// whatever the window's thread is doing. A step's reaction is the time from the server
-// handing its reply to the kernel to the server having read the client's next command.
+// The server runs on a thread of its own with blocking sockets, on CPUs other than the
+// window's, so it takes its times whatever the window's thread is doing. A step's reaction is
+// the time from the server handing its reply to the kernel to the server having read the
+// client's next command.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -26,6 +27,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -37,6 +40,48 @@ using namespace vostrel;
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Where the threads run: the clients (window and bare) on one CPU, the servers on the others.
+// A server thread woken on the clients' CPU would wait there until the window's thread had
+// done with its paint, and the server would time that paint instead of the command.
+struct CpuPlacement {
+    cpu_set_t clients;
+    cpu_set_t servers;
+    bool apart = false; // false on a single CPU: everything shares it
+
+    static CpuPlacement &get() {
+        static CpuPlacement placement;
+        return placement;
+    }
+
+private:
+    CpuPlacement() {
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        CPU_ZERO(&clients);
+        CPU_ZERO(&servers);
+        if (::sched_getaffinity(0, sizeof all, &all) != 0)
+            return;
+        int first = -1;
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (!CPU_ISSET(cpu, &all))
+                continue;
+            if (first < 0) {
+                first = cpu;
+                CPU_SET(cpu, &clients);
+            } else {
+                CPU_SET(cpu, &servers);
+                apart = true;
+            }
+        }
+        if (!apart)
+            servers = clients;
+    }
+};
+
+void runOn(const cpu_set_t &cpus) {
+    ::pthread_setaffinity_np(::pthread_self(), sizeof cpus, &cpus);
+}
 constexpr int steps = 6;
 const char *const stepNames[steps] = {"greeting_HELO", "HELO_MAIL",    "MAIL_RCPT",
                                       "RCPT_DATA",     "DATA_message", "dot_QUIT"};
@@ -78,6 +123,8 @@ public:
 
 private:
     void run() {
+        if (CpuPlacement::get().apart)
+            runOn(CpuPlacement::get().servers);
         while (!m_stop) {
             const int fd = ::accept(m_listen, nullptr, nullptr);
             if (fd < 0)
@@ -242,6 +289,7 @@ void BM_WindowPassBesideBare(benchmark::State &state) {
         state.counters["bare_" + name + "_us"] = bm;
         state.counters["ratio_" + name] = bm > 0 ? wm / bm : 0;
     }
+    state.counters["servers_on_other_cpus"] = CpuPlacement::get().apart ? 1 : 0;
 }
 BENCHMARK(BM_WindowPassBesideBare)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -250,6 +298,9 @@ BENCHMARK(BM_WindowPassBesideBare)->Iterations(300)->Unit(benchmark::kMicrosecon
 int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The GUI thread is this one; the servers' threads move off its CPU as they start.
+    if (CpuPlacement::get().apart)
+        runOn(CpuPlacement::get().clients);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
