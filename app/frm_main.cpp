@@ -149,10 +149,6 @@ void FrmMain::buildControls() {
     Frame1 = place(new QGroupBox(QStringLiteral("状態"), this), twips(240, 6540, 4155, 675));
     lblStatus = named(Ctl::lblStatus, place(new StatusLine(Frame1), twips(300, 300, 3795, 255)));
     lblStatus->setFocusPolicy(Qt::NoFocus);
-    // The status line changes at every step of a pass: it fills its own background, so Qt
-    // takes it for opaque and a change repaints the label alone, not the frame and window
-    // behind it.
-    lblStatus->setAutoFillBackground(true);
 
     frameConf->setFocusPolicy(Qt::NoFocus);
     Frame1->setFocusPolicy(Qt::NoFocus);

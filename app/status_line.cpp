@@ -3,58 +3,75 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyle>
-#include <algorithm>
+#include <QStyleOption>
 
 namespace vostrel {
 
 StatusLine::StatusLine(QWidget *parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
+    paintOpaqueIfBackgroundIs();
 }
 
-const QStaticText &StatusLine::laidOut(const QString &text) {
-    auto *const begin = m_kept.begin();
-    auto *const end = begin + m_keptCount;
-    auto *found = std::find_if(begin, end, [&](const Kept &k) { return k.text == text; });
-    if (found == end) {
-        if (m_keptCount < keptTexts)
-            ++m_keptCount;
-        found = begin + m_keptCount - 1; // the least recently shown makes room
-        found->text = text;
-        found->layout = QStaticText(text);
-        found->layout.setTextFormat(Qt::PlainText);
-        found->layout.setPerformanceHint(QStaticText::AggressiveCaching);
-        found->layout.prepare(QTransform(), font());
+void StatusLine::paintOpaqueIfBackgroundIs() {
+    const QPalette p = palette();
+    const QPalette::ColorRole role = backgroundRole();
+    const bool opaque = p.brush(QPalette::Active, role).isOpaque() &&
+                        p.brush(QPalette::Inactive, role).isOpaque() &&
+                        p.brush(QPalette::Disabled, role).isOpaque();
+    // Opaque, the line covers every pixel itself and Qt paints nothing behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+    setAutoFillBackground(!opaque);
+}
+
+StatusLine::Look StatusLine::look() const {
+    QStyleOption option;
+    option.initFrom(this);
+    return {size(), devicePixelRatioF(), option.palette, option.palette.currentColorGroup(), font(),
+            style()};
+}
+
+void StatusLine::drawLine(QPainter &painter, const QString &text) const {
+    QStyleOption option;
+    option.initFrom(this);
+    painter.fillRect(rect(), option.palette.brush(backgroundRole()));
+    painter.setFont(font()); // a painter on an image starts with the application's
+    const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
+    const int flags =
+        int(QStyle::visualAlignment(direction, alignment())) |
+        (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
+    style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text,
+                          foregroundRole());
+}
+
+const QImage &StatusLine::drawnLine(const QString &text) {
+    const Look now = look();
+    if (!(now == m_linesLook)) {
+        m_lines.clear();
+        m_linesLook = now;
     }
-    std::rotate(begin, found, found + 1);
-    return begin->layout;
+    if (const QImage *kept = m_lines.object(text))
+        return *kept;
+    auto *image = new QImage(now.size * now.pixelRatio, QImage::Format_RGB32);
+    image->setDevicePixelRatio(now.pixelRatio);
+    QPainter painter(image);
+    drawLine(painter, text);
+    painter.end();
+    m_lines.insert(text, image);
+    return *m_lines.object(text);
 }
 
-void StatusLine::paintEvent(QPaintEvent *) {
-    QPainter painter(this);
-    drawFrame(&painter);
-    const QString shown = text();
-    if (shown.isEmpty())
+void StatusLine::paintEvent(QPaintEvent *event) {
+    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
+        QLabel::paintEvent(event);
         return;
-    // As QLabel draws plain text: in the palette's text colour for the widget's state, at
-    // the left of the contents, centred in their height.
-    const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
-                                       : isActiveWindow() ? QPalette::Active
-                                                          : QPalette::Inactive;
-    painter.setPen(palette().color(group, foregroundRole()));
-    painter.setFont(font());
-    const QStaticText &layout = laidOut(shown);
-    const QRectF contents = contentsRect();
-    const qreal x = layoutDirection() == Qt::RightToLeft
-                        ? contents.right() + 1 - layout.size().width()
-                        : contents.left();
-    painter.drawStaticText(
-        QPointF(x, contents.top() + (contents.height() - layout.size().height()) / 2), layout);
+    }
+    QPainter painter(this);
+    painter.drawImage(0, 0, drawnLine(text()));
 }
 
 void StatusLine::changeEvent(QEvent *event) {
-    // A layout holds the font it was made with.
-    if (event->type() == QEvent::FontChange)
-        m_keptCount = 0;
+    if (event->type() == QEvent::PaletteChange)
+        paintOpaqueIfBackgroundIs();
     QLabel::changeEvent(event);
 }
 

@@ -33,12 +33,18 @@ struct StatusBesideLabel {
         win.controls().setText(Ctl::lblStatus, text);
         plain->setText(text);
     }
+    // As the screen shows them, each painted in its own place in the window.
     bool looksAlike() const {
-        const QImage a = status->grab().toImage();
-        const QImage b = plain->grab().toImage();
-        return a == b;
+        const QImage shown = win.w->grab().toImage();
+        plain->raise();
+        const QImage plainShown = win.w->grab().toImage();
+        status->raise();
+        const QRect place(status->mapTo(win.w.get(), QPoint()), status->size());
+        return shown.copy(place) == plainShown.copy(place);
     }
 };
+
+enum class Change { Font, Disabled, Palette, TranslucentBackground, Size };
 
 } // namespace
 
@@ -47,15 +53,15 @@ class TstStatusLine : public QObject {
 private Q_SLOTS:
     void looksAsALabel_data() {
         QTest::addColumn<QStringList>("texts");
-        const ClockReading nine{9, 5};
         const QStringList pass = {t::statusStarting(), t::statusConnected(), t::statusSending(),
-                                  t::statusDone(nine)};
+                                  t::statusDone({9, 5})};
         QTest::newRow("one pass") << pass;
         QTest::newRow("a pass again") << pass + pass;
         QTest::newRow("the pass's texts again after many others")
             << pass + QStringList{"1", "2", "3", "4", "5", "6", "7", "8"} + pass;
         QTest::newRow("wider than the line") << QStringList{QString(60, u'送'), QString()};
         QTest::newRow("latin, empty, latin") << QStringList{"Sending", QString(), "Sending"};
+        QTest::newRow("right to left") << QStringList{"שלום", "Sending"};
     }
     void looksAsALabel() {
         QFETCH(QStringList, texts);
@@ -67,24 +73,52 @@ private Q_SLOTS:
         }
     }
 
-    void aNewFontIsUsedForATextShownBefore() {
+    // A text shown before, shown again after the label's look has changed.
+    void aKeptLineFollowsTheLook_data() {
+        QTest::addColumn<Change>("change");
+        QTest::newRow("font") << Change::Font;
+        QTest::newRow("disabled") << Change::Disabled;
+        QTest::newRow("palette") << Change::Palette;
+        QTest::newRow("translucent background") << Change::TranslucentBackground;
+        QTest::newRow("size") << Change::Size;
+    }
+    void aKeptLineFollowsTheLook() {
+        QFETCH(Change, change);
         StatusBesideLabel line;
         QVERIFY(line.show());
         line.setText(t::statusSending());
         QVERIFY(line.looksAlike());
-        QFont larger = line.status->font();
-        larger.setPointSize(larger.pointSize() + 3);
-        line.status->setFont(larger);
-        line.plain->setFont(larger);
-        QVERIFY(line.looksAlike());
-    }
-
-    void disabledAsALabel() {
-        StatusBesideLabel line;
-        QVERIFY(line.show());
+        for (QLabel *label : {line.status, line.plain}) {
+            switch (change) {
+            case Change::Font: {
+                QFont larger = label->font();
+                larger.setPointSize(larger.pointSize() + 3);
+                label->setFont(larger);
+                break;
+            }
+            case Change::Disabled:
+                label->setEnabled(false);
+                break;
+            case Change::Palette: {
+                QPalette p = label->palette();
+                p.setColor(QPalette::Window, Qt::darkBlue);
+                p.setColor(QPalette::WindowText, Qt::yellow);
+                label->setPalette(p);
+                break;
+            }
+            case Change::TranslucentBackground: {
+                QPalette p = label->palette();
+                p.setColor(QPalette::Window, QColor(255, 0, 0, 60));
+                label->setPalette(p);
+                break;
+            }
+            case Change::Size:
+                label->resize(label->width() / 2, label->height() + 6);
+                break;
+            }
+        }
         line.setText(t::statusConnected());
-        line.status->setEnabled(false);
-        line.plain->setEnabled(false);
+        line.setText(t::statusSending());
         QVERIFY(line.looksAlike());
     }
 };
