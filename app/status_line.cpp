@@ -1,6 +1,5 @@
 #include "app/status_line.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -9,70 +8,66 @@ namespace vostrel {
 
 StatusLine::StatusLine(QWidget *parent) : QLabel(parent) {
     setTextFormat(Qt::PlainText);
-    paintOpaqueIfBackgroundIs();
-}
-
-void StatusLine::paintOpaqueIfBackgroundIs() {
-    const QPalette p = palette();
-    const QPalette::ColorRole role = backgroundRole();
-    const bool opaque = p.brush(QPalette::Active, role).isOpaque() &&
-                        p.brush(QPalette::Inactive, role).isOpaque() &&
-                        p.brush(QPalette::Disabled, role).isOpaque();
-    // Opaque, the line covers every pixel itself and Qt paints nothing behind it.
-    setAttribute(Qt::WA_OpaquePaintEvent, opaque);
-    setAutoFillBackground(!opaque);
+    // The line's image covers every pixel, backdrop included: Qt need paint nothing behind
+    // it, and a change repaints the line alone.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 StatusLine::Look StatusLine::look() const {
     QStyleOption option;
     option.initFrom(this);
-    return {size(), devicePixelRatioF(), option.palette, option.palette.currentColorGroup(), font(),
+    return {geometry(),
+            parentWidget() ? parentWidget()->size() : QSize(),
+            devicePixelRatioF(),
+            option.palette,
+            option.palette.currentColorGroup(),
+            font(),
             style()};
 }
 
-void StatusLine::drawLine(QPainter &painter, const QString &text) const {
+QImage StatusLine::backdrop(const Look &look) const {
+    QImage image(look.geometry.size() * look.pixelRatio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(look.pixelRatio);
+    image.fill(palette().color(QPalette::Window));
+    QWidgetList below;
+    for (QWidget *w = parentWidget(); w; w = w->isWindow() ? nullptr : w->parentWidget())
+        below.prepend(w);
+    // Each without its children, so without this line.
+    for (QWidget *w : below)
+        w->render(&image, QPoint(), QRegion(QRect(mapTo(w, QPoint()), size())),
+                  QWidget::DrawWindowBackground);
+    return image;
+}
+
+const QImage &StatusLine::drawnLine(const QString &text) {
+    const Look now = look();
+    if (!(now == m_linesLook) || m_backdrop.isNull()) {
+        m_lines.clear();
+        m_linesLook = now;
+        m_backdrop = backdrop(now);
+    }
+    if (const QImage *kept = m_lines.object(text))
+        return *kept;
+    auto *image = new QImage(m_backdrop);
+    // As QLabel draws plain text.
+    QPainter painter(image);
+    painter.setFont(font()); // a painter on an image starts with the application's
     QStyleOption option;
     option.initFrom(this);
-    painter.fillRect(rect(), option.palette.brush(backgroundRole()));
-    painter.setFont(font()); // a painter on an image starts with the application's
     const Qt::LayoutDirection direction = text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight;
     const int flags =
         int(QStyle::visualAlignment(direction, alignment())) |
         (direction == Qt::LeftToRight ? Qt::TextForceLeftToRight : Qt::TextForceRightToLeft);
     style()->drawItemText(&painter, contentsRect(), flags, option.palette, isEnabled(), text,
                           foregroundRole());
-}
-
-const QImage &StatusLine::drawnLine(const QString &text) {
-    const Look now = look();
-    if (!(now == m_linesLook)) {
-        m_lines.clear();
-        m_linesLook = now;
-    }
-    if (const QImage *kept = m_lines.object(text))
-        return *kept;
-    auto *image = new QImage(now.size * now.pixelRatio, QImage::Format_RGB32);
-    image->setDevicePixelRatio(now.pixelRatio);
-    QPainter painter(image);
-    drawLine(painter, text);
     painter.end();
     m_lines.insert(text, image);
     return *m_lines.object(text);
 }
 
-void StatusLine::paintEvent(QPaintEvent *event) {
-    if (!testAttribute(Qt::WA_OpaquePaintEvent)) {
-        QLabel::paintEvent(event);
-        return;
-    }
+void StatusLine::paintEvent(QPaintEvent *) {
     QPainter painter(this);
     painter.drawImage(0, 0, drawnLine(text()));
-}
-
-void StatusLine::changeEvent(QEvent *event) {
-    if (event->type() == QEvent::PaletteChange)
-        paintOpaqueIfBackgroundIs();
-    QLabel::changeEvent(event);
 }
 
 } // namespace vostrel

@@ -159,16 +159,17 @@ private Q_SLOTS:
                                 .arg(chk->height())));
     }
 
-    void statusLineOnTheWindowBackground() {
-        // The status line fills its own background: with the window's colour, as the frame
-        // around it, whatever was on the screen before.
+    void statusLineOnTheFramesBackground() {
+        // The status line shows what its frame paints around it, whatever was on the screen
+        // before.
         Window win;
         QVERIFY(win.showActive());
         win.w->controls().setText(Ctl::lblStatus, "送信中");
         const QImage shot = win.w->grab().toImage();
         QWidget *status = win.get(Ctl::lblStatus);
         const QPoint inLabel = status->mapTo(win.w.get(), QPoint(status->width() - 3, 3));
-        QCOMPARE(shot.pixelColor(inLabel), win.w->palette().color(QPalette::Window));
+        const QPoint besideLabel = status->mapTo(win.w.get(), QPoint(-6, 3));
+        QCOMPARE(shot.pixelColor(inLabel), shot.pixelColor(besideLabel));
     }
 
     void longTextsComeBackWhole() {

@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QScreen>
 #include <QTest>
 
 #include "fakes/window_rig.h"
@@ -11,8 +12,8 @@ namespace t = mail_texts;
 
 namespace {
 
-// The window's status line beside a plain QLabel of the same place, font and background:
-// whatever the status line keeps, it must look exactly as a label does.
+// The window's status line and a plain QLabel in the same place, shown in turn: whatever the
+// status line keeps, it must look exactly as a label does there.
 struct StatusBesideLabel {
     WindowRig win{{.ini = {},
                    .smtpPort = 0,
@@ -24,27 +25,34 @@ struct StatusBesideLabel {
 
     StatusBesideLabel() {
         plain->setTextFormat(Qt::PlainText);
-        plain->setAutoFillBackground(true);
         plain->setGeometry(status->geometry());
-        plain->lower();
+        plain->hide();
     }
     bool show() { return win.showActive(); }
     void setText(const QString &text) {
         win.controls().setText(Ctl::lblStatus, text);
         plain->setText(text);
     }
-    // As the screen shows them, each painted in its own place in the window.
+    // What the screen shows of the window once its pending paints are done.
+    QImage onScreen() const {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return win.w->screen()->grabWindow(win.w->winId()).toImage();
+    }
+    // The status line as the window repainted it, beside the plain label shown instead.
     bool looksAlike() const {
-        const QImage shown = win.w->grab().toImage();
-        plain->raise();
-        const QImage plainShown = win.w->grab().toImage();
-        status->raise();
+        const QImage shown = onScreen();
+        status->hide();
+        plain->show();
+        const QImage plainShown = onScreen();
+        plain->hide();
+        status->show();
         const QRect place(status->mapTo(win.w.get(), QPoint()), status->size());
-        return shown.copy(place) == plainShown.copy(place);
+        return !shown.isNull() && shown.copy(place) == plainShown.copy(place);
     }
 };
 
-enum class Change { Font, Disabled, Palette, TranslucentBackground, Size };
+enum class Change { Font, Disabled, Palette, FramePalette, Size };
 
 } // namespace
 
@@ -79,7 +87,7 @@ private Q_SLOTS:
         QTest::newRow("font") << Change::Font;
         QTest::newRow("disabled") << Change::Disabled;
         QTest::newRow("palette") << Change::Palette;
-        QTest::newRow("translucent background") << Change::TranslucentBackground;
+        QTest::newRow("the frame's palette") << Change::FramePalette;
         QTest::newRow("size") << Change::Size;
     }
     void aKeptLineFollowsTheLook() {
@@ -106,10 +114,12 @@ private Q_SLOTS:
                 label->setPalette(p);
                 break;
             }
-            case Change::TranslucentBackground: {
-                QPalette p = label->palette();
-                p.setColor(QPalette::Window, QColor(255, 0, 0, 60));
-                label->setPalette(p);
+            case Change::FramePalette: {
+                // What is behind the line changes; both labels take the frame's colours.
+                QPalette p = label->parentWidget()->palette();
+                p.setColor(QPalette::Window, QColor(200, 120, 120));
+                label->parentWidget()->setPalette(p);
+                label->parentWidget()->setAutoFillBackground(true);
                 break;
             }
             case Change::Size:
