@@ -2,6 +2,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include "platform/qt_socket.h"
@@ -94,6 +95,32 @@ private Q_SLOTS:
         peer->disconnectFromHost();
         QTest::qWait(100);
         QCOMPARE(got, QStringList{"connect"});
+    }
+
+    void sentBytesReachTheServerBeforeTheEventLoopRunsAgain() {
+        // The window may repaint before its event loop comes round to the socket again:
+        // what send() was given is with the kernel when it returns.
+        QTcpServer tcp;
+        QVERIFY(tcp.listen(QHostAddress::LocalHost));
+        QTcpSocket *peer = nullptr;
+        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp,
+                         [&] { peer = tcp.nextPendingConnection(); });
+        QObject context;
+        QtSocket socket(&context);
+        bool connected = false;
+        socket.onConnect = [&] { connected = true; };
+        socket.connectTo("127.0.0.1", tcp.serverPort());
+        QTRY_VERIFY(peer && connected);
+
+        const QByteArray command = "MAIL FROM:<me@example.com>\r\n";
+        socket.send(command);
+        // Read from the server's end past Qt, without letting the event loop run.
+        pollfd server{int(peer->socketDescriptor()), POLLIN, 0};
+        QCOMPARE(::poll(&server, 1, 5000), 1);
+        QByteArray got(command.size(), '\0');
+        QCOMPARE(::recv(server.fd, got.data(), size_t(got.size()), MSG_PEEK | MSG_DONTWAIT),
+                 ssize_t(command.size()));
+        QCOMPARE(got, command);
     }
 };
 

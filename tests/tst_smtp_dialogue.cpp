@@ -78,6 +78,7 @@ private Q_SLOTS:
     void script();
     void errorReplyShowsWholeReplyAndIgnoresTheRest();
     void socketErrorBeforeConnect();
+    void commandsGoOutBeforeTheStatusLineChanges();
     void secondRecipientAfterFirstCompletes();
     void secondPassNotStartedWhenFirstFails();
     void sendMailAbortsSessionUnderWay();
@@ -301,6 +302,29 @@ static void runNormalSession(Rig &rig) {
     rig.sck1.serverConnects();
     for (const QByteArray &r : normalReplies)
         rig.sck1.serverSends(r);
+}
+
+// A change of the status line is repainted at once; the command a reply calls for goes out
+// first, so that the server is not kept waiting for the paint.
+void TstSmtpDialogue::commandsGoOutBeforeTheStatusLineChanges() {
+    Rig rig;
+    rig.setFields("mx", kSender, rcpt);
+    rig.controls.setText(Ctl::txtSubject, "the subject");
+    rig.controls.setText(Ctl::txtData, body);
+    rig.controls.onSetText = [&](Ctl c, const QString &text) {
+        if (c == Ctl::lblStatus)
+            rig.sck1.log.append("status " + text);
+    };
+    rig.pass.SendMail(0);
+    runNormalSession(rig);
+    const QList<QByteArray> writes = normalWrites();
+    auto sent = [&](int i) { return "send " + QString::fromUtf8(writes[i]); };
+    const QStringList expected = {
+        "status 送信開始", "connect mx:25", "status サーバに接続しました",
+        sent(0),           sent(1),         "status 送信中",
+        sent(2),           sent(3),         sent(4),
+        sent(5),           "close",         "status " + mail_texts::statusDone(rig.clock.reading)};
+    QCOMPARE(rig.sck1.log, expected);
 }
 
 void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {

@@ -26,7 +26,11 @@ public:
     };
 
     QString text(Ctl c) const override { return m_state.value(c).text; }
-    void setText(Ctl c, const QString &t) override { m_state[c].text = t; }
+    void setText(Ctl c, const QString &t) override {
+        m_state[c].text = t;
+        if (onSetText)
+            onSetText(c, t);
+    }
     int checkState(Ctl c) const override { return m_state.value(c).check; }
     void setCheckState(Ctl c, int s) override {
         const bool differs = m_state[c].check != s;
@@ -42,6 +46,7 @@ public:
     }
 
     std::function<void(Ctl)> onClick;
+    std::function<void(Ctl, const QString &)> onSetText;
     Ctl focus = Ctl::txtSmtpHost;
     QList<Ctl> focusCalls;
 
