@@ -52,6 +52,16 @@ struct StatusBesideLabel {
     }
 };
 
+// The names of the widgets painted while it is installed.
+struct PaintLog : QObject {
+    QStringList names;
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Paint)
+            names.append(watched->objectName());
+        return false;
+    }
+};
+
 enum class Change { Font, Disabled, Palette, FramePalette, Size };
 
 } // namespace
@@ -79,6 +89,20 @@ private Q_SLOTS:
             line.setText(text);
             QVERIFY2(line.looksAlike(), qPrintable(text));
         }
+    }
+
+    void aChangeRepaintsTheLineAlone() {
+        // Nothing behind the line is repainted with it: not the frame, not the window.
+        StatusBesideLabel line;
+        QVERIFY(line.show());
+        line.setText(t::statusConnected());
+        line.onScreen();
+        PaintLog painted;
+        qApp->installEventFilter(&painted);
+        line.setText(t::statusSending());
+        line.onScreen();
+        qApp->removeEventFilter(&painted);
+        QCOMPARE(painted.names, QStringList{"lblStatus"});
     }
 
     // A text shown before, shown again after the label's look has changed.
