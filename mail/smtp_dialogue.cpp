@@ -39,6 +39,10 @@ void SmtpDialogue::start(const QString &host, quint16 port, const QString &recip
     m_recipient = recipient;
     m_subject = subject;
     setStep(SmtpStep::Greeting);
+    // What the window shows of the new pass (its status line, its button) is painted now,
+    // while nothing is on its way from the server: a paint begun later would hold up the
+    // answer to the server's greeting, which comes within a round trip.
+    m_sv.controls.paintNow();
     m_sck1.connectTo(host, port);
 }
 

@@ -45,6 +45,9 @@ public:
     virtual void setEnabled(Ctl c, bool enabled) = 0;
 
     virtual void setFocus(Ctl c) = 0;
+
+    // Paints what has changed now, rather than when the event loop next comes round to it.
+    virtual void paintNow() = 0;
 };
 
 } // namespace vostrel

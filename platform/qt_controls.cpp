@@ -1,6 +1,7 @@
 #include "platform/qt_controls.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -111,6 +112,10 @@ void QtControls::setEnabled(Ctl c, bool enabled) {
 
 void QtControls::setFocus(Ctl c) {
     widget(c)->setFocus(Qt::OtherFocusReason);
+}
+
+void QtControls::paintNow() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 } // namespace vostrel

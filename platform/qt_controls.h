@@ -22,6 +22,7 @@ public:
     bool isEnabled(Ctl c) const override;
     void setEnabled(Ctl c, bool enabled) override;
     void setFocus(Ctl c) override;
+    void paintNow() override;
 
 private:
     QHash<Ctl, QPointer<QWidget>> m_widgets;

@@ -1,6 +1,5 @@
 #include "platform/qt_socket.h"
 
-#include <QCoreApplication>
 #include <QTimer>
 
 namespace vostrel {
@@ -16,10 +15,6 @@ QtSocket::~QtSocket() {
 
 void QtSocket::connectTo(const QString &host, quint16 port) {
     close();
-    // What the window shows of the new pass (its status line, its button) is painted now,
-    // while nothing is on its way from the server: a paint begun later would hold up the
-    // answer to the server's greeting, which arrives within a round trip.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
     auto *s = new QTcpSocket(m_parent);
     m_socket = s;
     m_underWay = true;

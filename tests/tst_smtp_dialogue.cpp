@@ -305,7 +305,8 @@ static void runNormalSession(Rig &rig) {
 }
 
 // A change of the status line is repainted at once; the command a reply calls for goes out
-// first, so that the server is not kept waiting for the paint.
+// first, so that the server is not kept waiting for the paint. What a pass shows at its
+// start is painted before the connection is asked for.
 void TstSmtpDialogue::commandsGoOutBeforeTheStatusLineChanges() {
     Rig rig;
     rig.setFields("mx", kSender, rcpt);
@@ -315,15 +316,24 @@ void TstSmtpDialogue::commandsGoOutBeforeTheStatusLineChanges() {
         if (c == Ctl::lblStatus)
             rig.sck1.log.append("status " + text);
     };
+    rig.controls.onPaintNow = [&] { rig.sck1.log.append("paint"); };
     rig.pass.SendMail(0);
     runNormalSession(rig);
     const QList<QByteArray> writes = normalWrites();
     auto sent = [&](int i) { return "send " + QString::fromUtf8(writes[i]); };
-    const QStringList expected = {
-        "status 送信開始", "connect mx:25", "status サーバに接続しました",
-        sent(0),           sent(1),         "status 送信中",
-        sent(2),           sent(3),         sent(4),
-        sent(5),           "close",         "status " + mail_texts::statusDone(rig.clock.reading)};
+    const QStringList expected = {"status 送信開始",
+                                  "paint",
+                                  "connect mx:25",
+                                  "status サーバに接続しました",
+                                  sent(0),
+                                  sent(1),
+                                  "status 送信中",
+                                  sent(2),
+                                  sent(3),
+                                  sent(4),
+                                  sent(5),
+                                  "close",
+                                  "status " + mail_texts::statusDone(rig.clock.reading)};
     QCOMPARE(rig.sck1.log, expected);
 }
 

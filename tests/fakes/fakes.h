@@ -45,8 +45,14 @@ public:
         focusCalls.append(c);
     }
 
+    void paintNow() override {
+        if (onPaintNow)
+            onPaintNow();
+    }
+
     std::function<void(Ctl)> onClick;
     std::function<void(Ctl, const QString &)> onSetText;
+    std::function<void()> onPaintNow;
     Ctl focus = Ctl::txtSmtpHost;
     QList<Ctl> focusCalls;
 
