@@ -9,6 +9,23 @@
 
 using namespace vostrel;
 
+namespace {
+
+// A server on loopback that takes one connection and keeps its end of it.
+struct LoopbackServer {
+    QTcpServer tcp;
+    QTcpSocket *peer = nullptr; // owned by tcp
+
+    bool listen() {
+        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp,
+                         [this] { peer = tcp.nextPendingConnection(); });
+        return tcp.listen(QHostAddress::LocalHost);
+    }
+    quint16 port() const { return tcp.serverPort(); }
+};
+
+} // namespace
+
 // The four events of the Qt socket, against a real server on loopback.
 class TstQtSocket : public QObject {
     Q_OBJECT
@@ -71,11 +88,8 @@ private Q_SLOTS:
     }
 
     void noEventsAfterClose() {
-        QTcpServer tcp;
-        QVERIFY(tcp.listen(QHostAddress::LocalHost));
-        QTcpSocket *peer = nullptr;
-        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp,
-                         [&] { peer = tcp.nextPendingConnection(); });
+        LoopbackServer server;
+        QVERIFY(server.listen());
         QObject context;
         QtSocket socket(&context);
 
@@ -84,8 +98,9 @@ private Q_SLOTS:
         socket.onDataArrival = [&](const QByteArray &) { got.append("data"); };
         socket.onClose = [&] { got.append("close"); };
         socket.onError = [&] { got.append("error"); };
-        socket.connectTo("127.0.0.1", tcp.serverPort());
-        QTRY_VERIFY(peer && got == QStringList{"connect"});
+        socket.connectTo("127.0.0.1", server.port());
+        QTRY_VERIFY(server.peer && got == QStringList{"connect"});
+        QTcpSocket *peer = server.peer;
         socket.send("QUIT\r\n");
         socket.close();
         // What was sent before close() still reaches the server.
@@ -100,25 +115,22 @@ private Q_SLOTS:
     void sentBytesReachTheServerBeforeTheEventLoopRunsAgain() {
         // The window may repaint before its event loop comes round to the socket again:
         // what send() was given is with the kernel when it returns.
-        QTcpServer tcp;
-        QVERIFY(tcp.listen(QHostAddress::LocalHost));
-        QTcpSocket *peer = nullptr;
-        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp,
-                         [&] { peer = tcp.nextPendingConnection(); });
+        LoopbackServer server;
+        QVERIFY(server.listen());
         QObject context;
         QtSocket socket(&context);
         bool connected = false;
         socket.onConnect = [&] { connected = true; };
-        socket.connectTo("127.0.0.1", tcp.serverPort());
-        QTRY_VERIFY(peer && connected);
+        socket.connectTo("127.0.0.1", server.port());
+        QTRY_VERIFY(server.peer && connected);
 
         const QByteArray command = "MAIL FROM:<me@example.com>\r\n";
         socket.send(command);
         // Read from the server's end past Qt, without letting the event loop run.
-        pollfd server{int(peer->socketDescriptor()), POLLIN, 0};
-        QCOMPARE(::poll(&server, 1, 5000), 1);
+        pollfd end{int(server.peer->socketDescriptor()), POLLIN, 0};
+        QCOMPARE(::poll(&end, 1, 5000), 1);
         QByteArray got(command.size(), '\0');
-        QCOMPARE(::recv(server.fd, got.data(), size_t(got.size()), MSG_PEEK | MSG_DONTWAIT),
+        QCOMPARE(::recv(end.fd, got.data(), size_t(got.size()), MSG_PEEK | MSG_DONTWAIT),
                  ssize_t(command.size()));
         QCOMPARE(got, command);
     }
