@@ -33,22 +33,33 @@ struct StatusBesideLabel {
         win.controls().setText(Ctl::lblStatus, text);
         plain->setText(text);
     }
-    // What the screen shows of the window once its pending paints are done.
-    QImage onScreen() const {
+    // The window twice: as the screen shows it once its pending paints are done (the
+    // offscreen screen keeps one pixel to a unit whatever the scale), and rendered afresh
+    // at the screen's scale.
+    struct Shots {
+        QImage screen;
+        QImage rendered;
+    };
+    Shots shoot() const {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        return win.w->screen()->grabWindow(win.w->winId()).toImage();
+        return {win.w->screen()->grabWindow(win.w->winId()).toImage(), win.w->grab().toImage()};
     }
-    // The status line as the window repainted it, beside the plain label shown instead.
+    QImage lineIn(const QImage &shot) const {
+        const qreal ratio = shot.devicePixelRatio();
+        return shot.copy(
+            QRect(status->mapTo(win.w.get(), QPoint()) * ratio, status->size() * ratio));
+    }
+    // The status line as the window shows it, beside the plain label shown instead.
     bool looksAlike() const {
-        const QImage shown = onScreen();
+        const Shots shown = shoot();
         status->hide();
         plain->show();
-        const QImage plainShown = onScreen();
+        const Shots plainShown = shoot();
         plain->hide();
         status->show();
-        const QRect place(status->mapTo(win.w.get(), QPoint()), status->size());
-        return !shown.isNull() && shown.copy(place) == plainShown.copy(place);
+        return !shown.screen.isNull() && lineIn(shown.screen) == lineIn(plainShown.screen) &&
+               lineIn(shown.rendered) == lineIn(plainShown.rendered);
     }
 };
 
@@ -96,11 +107,11 @@ private Q_SLOTS:
         StatusBesideLabel line;
         QVERIFY(line.show());
         line.setText(t::statusConnected());
-        line.onScreen();
+        QCoreApplication::processEvents();
         PaintLog painted;
         qApp->installEventFilter(&painted);
         line.setText(t::statusSending());
-        line.onScreen();
+        QCoreApplication::processEvents();
         qApp->removeEventFilter(&painted);
         QCOMPARE(painted.names, QStringList{"lblStatus"});
     }
