@@ -31,6 +31,13 @@ struct Window : WindowRig {
                      .realBoxes = realBoxes,
                      .fakeReplyTimer = false,
                      .lingerMs = QtSocket::defaultLingerMs}) {}
+    // 送信間隔 with the focus, holding what the user has typed.
+    QLineEdit *spanHolding(const QString &typed) {
+        auto *span = get<QLineEdit>(Ctl::txtSendSpan);
+        span->setFocus();
+        span->setText(typed);
+        return span;
+    }
 };
 
 } // namespace
@@ -329,9 +336,7 @@ private Q_SLOTS:
         QFETCH(bool, mouse);
         Window win({}, 0, true);
         QVERIFY(win.showActive());
-        auto *span = win.get<QLineEdit>(Ctl::txtSendSpan);
-        span->setFocus();
-        span->setText("abc");
+        auto *span = win.spanHolding("abc");
         BoxPresser presser(100);
         auto *start = win.get<QPushButton>(Ctl::cmdStart);
         if (mouse)
@@ -363,9 +368,7 @@ private Q_SLOTS:
         // not leaving the field, so no Error box comes on top.
         Window win({}, 0, true);
         QVERIFY(win.showActive());
-        auto *span = win.get<QLineEdit>(Ctl::txtSendSpan);
-        span->setFocus();
-        span->setText("abc");
+        auto *span = win.spanHolding("abc");
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(span));
         BoxPresser presser(100);
         QMessageBox other(QMessageBox::NoIcon, "other", "another window's box", QMessageBox::Ok);
@@ -553,9 +556,7 @@ private Q_SLOTS:
         // Real message boxes: their opening must not count as leaving the field.
         Window win({}, 0, true);
         QVERIFY(win.showActive());
-        auto *span = win.get<QLineEdit>(Ctl::txtSendSpan);
-        span->setFocus();
-        span->setText("abc");
+        auto *span = win.spanHolding("abc");
         BoxPresser presser;
         const auto shown = [&] { return presser.seen.size(); };
         QTest::keyClick(span, Qt::Key_Tab);

@@ -37,6 +37,12 @@ struct Window : WindowRig {
     QString status() { return controls().text(Ctl::lblStatus); }
     bool sendTestEnabled() { return w->control(Ctl::cmdSendTest)->isEnabled(); }
     void clickSendTest() { QTest::mouseClick(w->control(Ctl::cmdSendTest), Qt::LeftButton); }
+    // The schedule started with a send due on every tick of timeSend.
+    void startSendingOnEveryTick() {
+        w->schedule().sendSpan = 1;
+        w->schedule().sendCountdown = 1;
+        QTest::mouseClick(w->control(Ctl::cmdStart), Qt::LeftButton);
+    }
 };
 
 } // namespace
@@ -132,9 +138,7 @@ void TstWindowFailures::outageOpensOneBox() {
     ScriptedSmtpServer server;
     Window win(server.port());
     win.controls().setText(Ctl::txtSmtpHost, "127.0.0.2");
-    win.w->schedule().sendSpan = 1; // a send on every tick
-    win.w->schedule().sendCountdown = 1;
-    QTest::mouseClick(win.w->control(Ctl::cmdStart), Qt::LeftButton);
+    win.startSendingOnEveryTick();
     QVERIFY(win.timeSend.active);
 
     BoxPresser presser(1000000); // the user is away
@@ -174,9 +178,7 @@ void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
     ScriptedSmtpServer server;
     Window win(server.port());
     win.controls().setText(Ctl::txtSender, "no-at-sign");
-    win.w->schedule().sendSpan = 1; // a send on every tick
-    win.w->schedule().sendCountdown = 1;
-    QTest::mouseClick(win.w->control(Ctl::cmdStart), Qt::LeftButton);
+    win.startSendingOnEveryTick();
 
     BoxPresser presser(1000000);
     int ticked = 0;
