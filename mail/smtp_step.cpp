@@ -20,6 +20,7 @@ constexpr std::array<SmtpStepRule, 7> rules = {{
     {{354, 0}, minutes(2)},   // Data
     {{250, 0}, minutes(10)},  // Message
 }};
+static_assert(rules.size() == size_t(SmtpStep::Message) + 1, "a rule for every step");
 
 } // namespace
 

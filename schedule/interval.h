@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <optional>
-
-#include <QLocale>
 
 namespace vostrel {
 
