@@ -54,6 +54,7 @@ private Q_SLOTS:
     void oneBoxAndAlive();
     void outageOpensOneBox();
     void ticksDuringAWarningBoxCollapse();
+    void commandsReachTheServerBeforeTheStatusLinePaints();
 };
 
 void TstWindowFailures::oneBoxAndAlive_data() {
@@ -201,6 +202,36 @@ void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
         QCOMPARE(box.text, QString("送信者には、メールアドレスを記入してください。"));
     QVERIFY(server.connections <= 2);
     QCOMPARE(server.messagesAccepted, 1);
+}
+
+void TstWindowFailures::commandsReachTheServerBeforeTheStatusLinePaints() {
+    // The window paints what a reply changed only once the command that reply calls for is
+    // with the server: MAIL FROM before "送信中" is painted, QUIT before "送信完了".
+    ScriptedSmtpServer server;
+    Window win(server.port());
+    auto *status = static_cast<QLabel *>(win.w->control(Ctl::lblStatus));
+    struct AtPaint : QObject {
+        ScriptedSmtpServer *server;
+        QLabel *status;
+        QHash<QString, QByteArray> sent; // by status text, as its first paint found it
+        bool eventFilter(QObject *watched, QEvent *event) override {
+            if (watched == status && event->type() == QEvent::Paint &&
+                !sent.contains(status->text()))
+                sent.insert(status->text(), server->sentSoFar());
+            return false;
+        }
+    } atPaint;
+    atPaint.server = &server;
+    atPaint.status = status;
+    status->installEventFilter(&atPaint);
+
+    win.clickSendTest();
+    QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 10000);
+    QTRY_VERIFY(atPaint.sent.contains(win.status()));
+    const QByteArray atSending = atPaint.sent.value(mail_texts::statusSending());
+    QVERIFY2(atSending.endsWith("MAIL FROM:<sender@example.com>\r\n"), atSending.constData());
+    const QByteArray atDone = atPaint.sent.value(win.status());
+    QVERIFY2(atDone.endsWith("QUIT\r\n"), atDone.constData());
 }
 
 QTEST_MAIN(TstWindowFailures)

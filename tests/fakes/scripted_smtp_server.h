@@ -48,6 +48,20 @@ public:
     int messagesAccepted = 0; // messages answered with 250
     bool answersQuit = true;  // false: a QUIT is read and left unanswered, the line kept open
 
+    // What the client has sent so far, over all connections: what the server has read, and
+    // what waits unread in the kernel for the latest connection. It runs no event loop.
+    QByteArray sentSoFar() const {
+        QByteArray all = received;
+        if (m_client && m_client->socketDescriptor() >= 0) {
+            QByteArray waiting(1 << 16, '\0');
+            const ssize_t n = ::recv(int(m_client->socketDescriptor()), waiting.data(),
+                                     size_t(waiting.size()), MSG_PEEK | MSG_DONTWAIT);
+            if (n > 0)
+                all += waiting.left(n);
+        }
+        return all;
+    }
+
 private:
     static QByteArray normalReply(int s) {
         static const QList<QByteArray> replies = {"220 scripted ESMTP\r\n",
