@@ -103,7 +103,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         setStep(SmtpStep::Data);
         return;
     case SmtpStep::Data:
-        sendText(wire::messageText(m_subject, c.text(Ctl::txtData)));
+        m_sck1.send(wire::message(m_subject, c.text(Ctl::txtData), m_sv.codec));
         setStep(SmtpStep::Message);
         return;
     case SmtpStep::Message:

@@ -3,6 +3,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 #include <clocale>
 #include <langinfo.h>
 
@@ -28,7 +30,58 @@ NarrowCodec NarrowCodec::system() {
     return NarrowCodec(codePageFor(QByteArray(nl_langinfo(CODESET))));
 }
 
-NarrowCodec::NarrowCodec(QByteArray name) : m_name(std::move(name)) {}
+NarrowCodec::NarrowCodec(QByteArray name) : m_name(std::move(name)), m_family(familyOf(m_name)) {}
+
+NarrowCodec::Family NarrowCodec::familyOf(const QByteArray &name) {
+    const QByteArray n = name.toUpper().replace('-', "").replace('_', "");
+    if (n == "UTF8")
+        return Family::Utf8;
+    if (n == "CP932" || n == "SHIFTJIS" || n == "SJIS" || n == "WINDOWS31J" || n == "MSKANJI")
+        return Family::ShiftJis;
+    if (n == "EUCJP" || n == "EUCJISX0213")
+        return Family::EucJp;
+    if (n.startsWith("EUC") || n == "GB2312" || n == "CP949" || n == "UHC")
+        return Family::Euc;
+    if (n == "GB18030" || n == "GBK" || n == "CP936")
+        return Family::Gb18030;
+    if (n.startsWith("BIG5") || n == "CP950")
+        return Family::Big5;
+    return Family::SingleByte;
+}
+
+qsizetype NarrowCodec::charSize(QByteArrayView bytes, qsizetype pos) const {
+    const qsizetype left = bytes.size() - pos;
+    if (left <= 1)
+        return left;
+    const auto b = [&](qsizetype i) { return quint8(bytes[pos + i]); };
+    const quint8 lead = b(0);
+    qsizetype size = 1;
+    if (lead >= 0x80) {
+        switch (m_family) {
+        case Family::SingleByte:
+            break;
+        case Family::Utf8: // the encoder writes well-formed UTF-8
+            size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+            break;
+        case Family::ShiftJis:
+            size = (lead <= 0x9F || (lead >= 0xE0 && lead <= 0xFC)) && lead != 0x80 ? 2 : 1;
+            break;
+        case Family::EucJp:
+            size = lead == 0x8F ? 3 : (lead == 0x8E || lead >= 0xA1) ? 2 : 1;
+            break;
+        case Family::Euc:
+            size = lead >= 0xA1 && lead != 0xFF ? 2 : 1;
+            break;
+        case Family::Gb18030:
+            size = lead == 0x80 || lead == 0xFF ? 1 : (b(1) >= 0x30 && b(1) <= 0x39) ? 4 : 2;
+            break;
+        case Family::Big5:
+            size = lead >= 0x81 && lead != 0xFF ? 2 : 1;
+            break;
+        }
+    }
+    return std::min(size, left);
+}
 
 bool NarrowCodec::isCp932() const {
     return m_name == "CP932";

@@ -26,8 +26,20 @@ public:
     // Invalid bytes become U+FFFD. With ok, tells whether every byte was valid.
     QString decode(QByteArrayView bytes, bool *ok = nullptr) const;
 
+    // How many bytes the character that begins at bytes[pos] takes in this code page (at
+    // least 1, at most what is left), so that text in it can be cut between characters.
+    // Every code page used is ASCII-compatible: a byte below 0x80 that is not part of a
+    // multi-byte character is that ASCII character, and CR, LF and "." never occur inside
+    // one.
+    qsizetype charSize(QByteArrayView bytes, qsizetype pos) const;
+
 private:
+    // How the code page makes multi-byte characters.
+    enum class Family { SingleByte, Utf8, ShiftJis, EucJp, Euc, Gb18030, Big5 };
+    static Family familyOf(const QByteArray &name);
+
     QByteArray m_name;
+    Family m_family;
 };
 
 } // namespace vostrel

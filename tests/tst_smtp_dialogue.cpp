@@ -22,7 +22,7 @@ QList<QByteArray> normalWrites() {
             "MAIL FROM:<me@example.com>\r\n",
             "RCPT TO:<you@example.org>\r\n",
             "DATA\r\n",
-            wire::messageText("the subject", body).toUtf8(),
+            wire::message("the subject", body, NarrowCodec("UTF-8")),
             "QUIT\r\n"};
 }
 

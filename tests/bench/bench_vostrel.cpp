@@ -46,7 +46,7 @@ void BM_MessageAssembly(benchmark::State &state) {
     const QString body = makeBody(state.range(0), japanese);
     qsizetype out = 0;
     for (auto _ : state) {
-        const QByteArray wire = codec.encode(wire::messageText(QStringLiteral("件名"), body));
+        const QByteArray wire = wire::message(QStringLiteral("件名"), body, codec);
         out = wire.size();
         benchmark::DoNotOptimize(wire.constData());
     }

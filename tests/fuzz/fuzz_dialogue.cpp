@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rig.controls.setText(Ctl::txtData, "a\r\n.\r\nb");
     const QByteArray dialogue =
         (wire::heloLine("me@example.com") + wire::mailFromLine("me@example.com") +
-         wire::rcptToLine("you@example.org") + wire::dataLine() +
-         wire::messageText(QString(), "a\r\n.\r\nb"))
-            .toUtf8();
+         wire::rcptToLine("you@example.org") + wire::dataLine())
+            .toUtf8() +
+        wire::message(QString(), "a\r\n.\r\nb", NarrowCodec("UTF-8"));
     const QByteArray quit = wire::quitLine().toUtf8();
 
     rig.pass.SendMail(0);

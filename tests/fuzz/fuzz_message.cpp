@@ -1,8 +1,10 @@
-// The message builder on arbitrary subjects and bodies.
-// Invariants: every CR is followed by LF and every LF preceded by CR; the text ends with
-// the one CR LF "." CR LF, which appears nowhere before; exactly two header lines and an
-// empty line precede the body; undoing the dot-stuffing gives back the body's lines.
-#include <QStringList>
+// The message builder on arbitrary subjects and bodies, in UTF-8 and CP932.
+// Invariants: every CR is followed by LF and every LF preceded by CR; no line is longer than
+// the limit; the data ends with the one CR LF "." CR LF, which appears nowhere before;
+// exactly two header fields (the Subject maybe folded) and an empty line precede the body;
+// undoing the dot-stuffing and joining the pieces gives back the body's lines, and every
+// piece decodes on its own (no character is cut).
+#include <QList>
 #include <cstdlib>
 
 #include "mail/smtp_wire.h"
@@ -10,37 +12,62 @@
 
 using namespace vostrel;
 
+namespace {
+
+void check(const QString &subject, const QString &body, const NarrowCodec &codec) {
+    const QByteArray data = wire::message(subject, body, codec);
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        if (data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n'))
+            std::abort();
+        if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r'))
+            std::abort();
+    }
+    const QByteArray end = "\r\n.\r\n";
+    if (!data.endsWith(end) || data.indexOf(end) != data.size() - end.size())
+        std::abort();
+    const QList<QByteArray> lines = data.split('\n');
+    for (const QByteArray &l : lines)
+        if (l.size() > wire::maxLineOctets + 1) // the CR is still on it
+            std::abort();
+    // Header: "Subject: ..." and its folded lines, X-Mailer, then the empty line.
+    qsizetype i = 1;
+    if (!lines[0].startsWith("Subject: "))
+        std::abort();
+    while (i < lines.size() && lines[i].startsWith(' '))
+        ++i;
+    if (i + 1 >= lines.size() || lines[i] != "X-Mailer: Vostrel by zelmo_soft\r" ||
+        lines[i + 1] != "\r")
+        std::abort();
+    // What the body became, its pieces undone (the last two "lines" are "." and "").
+    bool bodyDecodes = false;
+    (void)codec.decode(codec.encode(body), &bodyDecodes);
+    QByteArray sent;
+    for (qsizetype j = i + 2; j < lines.size() - 2; ++j) {
+        QByteArray l = lines[j].chopped(1);
+        if (l.startsWith('.'))
+            l.remove(0, 1);
+        bool ok = false;
+        (void)codec.decode(l, &ok);
+        if (bodyDecodes && !ok)
+            std::abort(); // a character was cut
+        sent += l;
+    }
+    QByteArray expected = codec.encode(body);
+    expected.replace("\r\n", "").replace('\r', "").replace('\n', "");
+    if (sent != expected)
+        std::abort();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray in(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype cut = in.indexOf('\0');
     const QString subject = QString::fromUtf8(cut < 0 ? QByteArray() : in.left(cut));
-    const QString body = QString::fromUtf8(cut < 0 ? in : in.mid(cut + 1));
-
-    const QString text = wire::messageText(subject, body);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r' && (i + 1 == text.size() || text[i + 1] != u'\n'))
-            std::abort();
-        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
-            std::abort();
-    }
-    const QString end = QStringLiteral("\r\n.\r\n");
-    if (!text.endsWith(end) || text.indexOf(end) != text.size() - end.size())
-        std::abort();
-    QStringList lines = text.split(QStringLiteral("\r\n"));
-    // [Subject, X-Mailer, "", body lines..., ".", ""]
-    if (lines.size() < 6 || !lines[0].startsWith(QStringLiteral("Subject: ")) ||
-        lines[1] != QStringLiteral("X-Mailer: Vostrel by zelmo_soft") || !lines[2].isEmpty())
-        std::abort();
-    QStringList sent = lines.mid(3, lines.size() - 5);
-    for (QString &l : sent)
-        if (l.startsWith(u'.'))
-            l.remove(0, 1);
-    QString normalized = body;
-    normalized.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
-    if (sent != normalized.split(u'\n'))
-        std::abort();
-    // And through the code pages the wire uses.
-    (void)NarrowCodec("UTF-8").encode(text);
-    (void)NarrowCodec("CP932").encode(text);
+    QString body = QString::fromUtf8(cut < 0 ? in : in.mid(cut + 1));
+    // Long lines from short inputs: a byte 0x01 stands for 500 characters.
+    body.replace(u'\x01', QString(500, u'あ'));
+    check(subject, body, NarrowCodec("UTF-8"));
+    check(subject, body, NarrowCodec("CP932"));
     return 0;
 }
