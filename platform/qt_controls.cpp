@@ -6,27 +6,33 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
+
+#include <algorithm>
 
 namespace vostrel {
 
 namespace {
 
-// CR LF and lone CR become "\n", the only line end QPlainTextEdit knows. One pass: Qt's
-// QString::replace with a shorter replacement slows down badly on large texts.
-QString toWidgetLines(const QString &text) {
+// The body as the text box holds it, with CR LF between its lines. The document's raw text
+// is used, not toPlainText(), which would make a no-break space a plain blank and U+2028 a
+// line break: characters the user may not have touched.
+QString bodyText(const QPlainTextEdit *e) {
+    QString t = e->document()->toRawText();
+    if (!t.contains(QChar::ParagraphSeparator))
+        return t;
+    // One pass of block copies; the text grows by one character a line.
     QString out;
-    out.reserve(text.size());
-    const QChar *p = text.constData();
-    const QChar *const end = p + text.size();
+    out.reserve(t.size() + t.count(QChar::ParagraphSeparator));
+    const QChar *p = t.constData();
+    const QChar *const end = p + t.size();
     while (p != end) {
-        if (*p == u'\r') {
-            out += u'\n';
-            if (p + 1 != end && p[1] == u'\n')
-                ++p;
-        } else {
-            out += *p;
-        }
-        ++p;
+        const QChar *stop = std::find(p, end, QChar(QChar::ParagraphSeparator));
+        out.append(p, stop - p);
+        if (stop == end)
+            break;
+        out += QStringLiteral("\r\n");
+        p = stop + 1;
     }
     return out;
 }
@@ -48,15 +54,8 @@ QString QtControls::text(Ctl c) const {
     QWidget *w = widget(c);
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
-    if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
-        const QString shown = e->toPlainText();
-        if (const auto given = m_givenText.constFind(c);
-            given != m_givenText.cend() && given->shown == shown)
-            return given->given;
-        QString t = shown;
-        t.replace(u'\n', QStringLiteral("\r\n"));
-        return t;
-    }
+    if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+        return bodyText(e);
     if (auto *l = qobject_cast<QLabel *>(w))
         return l->text();
     if (auto *b = qobject_cast<QAbstractButton *>(w))
@@ -69,8 +68,8 @@ void QtControls::setText(Ctl c, const QString &text) {
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(text);
     } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
-        e->setPlainText(toWidgetLines(text));
-        m_givenText.insert(c, {text, e->toPlainText()});
+        // The text box itself takes CR LF, lone CR and lone LF as line ends.
+        e->setPlainText(text);
     } else if (auto *l = qobject_cast<QLabel *>(w)) {
         l->setText(text);
     } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {

@@ -536,12 +536,28 @@ private Q_SLOTS:
         QVERIFY(win.boxes.shown.isEmpty());
     }
 
-    void bodyKeepsItsLineEnds() {
-        // A body with a lone LF, loaded and saved untouched, is written back the same.
-        const QByteArray ini = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\na\nb\r\nc\r\n";
-        Window win(ini);
+    void bodySavedAlikeEditedOrNot_data() {
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("untouched") << false;
+        QTest::newRow("edited") << true;
+    }
+    void bodySavedAlikeEditedOrNot() {
+        // A no-break space and U+2028 stay what they are, whether or not the user has
+        // edited the body; only line ends (a lone LF here) become CR LF.
+        QFETCH(bool, edited);
+        const QByteArray head = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\n";
+        Window win(head + "a\nb\u00A0c\u2028d\r\ne\r\n");
+        if (edited) {
+            QVERIFY(win.showActive());
+            auto *body = win.get<QPlainTextEdit>(Ctl::txtData);
+            body->setFocus();
+            QTest::keyClick(body, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClick(body, Qt::Key_X);
+            QTest::keyClick(body, Qt::Key_Backspace);
+        }
+        QCOMPARE(win.controls().text(Ctl::txtData), QString("a\r\nb\u00A0c\u2028d\r\ne"));
         win.w->close();
-        QCOMPARE(win.ini(), ini);
+        QCOMPARE(win.ini(), head + "a\r\nb\u00A0c\u2028d\r\ne\r\n");
     }
 
     void versionBox() {
