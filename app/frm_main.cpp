@@ -13,6 +13,7 @@
 
 #include "app/button_focus.h"
 #include "app/fitted_check_box_style.h"
+#include "app/single_line_validator.h"
 #include "app/status_line.h"
 #include "app/subject_box.h"
 
@@ -51,6 +52,7 @@ QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
     auto *e = place(new QLineEdit(parent), r);
     // No length limit of its own (Qt's default is 32767).
     e->setMaxLength(std::numeric_limits<int>::max());
+    new SingleLineValidator(e);
     QString name = caption->text();
     name.remove(u'：').remove(u'\u3000');
     e->setAccessibleName(name);

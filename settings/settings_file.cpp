@@ -1,5 +1,7 @@
 #include "settings/settings_file.h"
 
+#include "platform/single_line.h"
+
 namespace vostrel {
 
 namespace {
@@ -10,9 +12,11 @@ QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec)
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     text.reserve(v.body.size() + 256);
+    // A single-line value never breaks its line, whatever it holds: the lines after it
+    // would shift.
     for (const QString *line :
          {&v.smtpHost, &v.sendSpan, &v.sender, &v.rcpt, &v.rcpt2, &v.subject}) {
-        text += *line;
+        text += singleLine(*line);
         text += crlf;
     }
     text += QStringLiteral(" %1 ").arg(v.subjectCheck);

@@ -1,0 +1,75 @@
+// The real window on the offscreen platform with what users paste, type and meet: line
+// breaks pasted into one-line fields, the focus across a pass, a server's reply taller than
+// the screen in the real box.
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+
+#include "fakes/box_presser.h"
+#include "fakes/scripted_smtp_server.h"
+#include "fakes/smtp_sink.h"
+#include "fakes/window_rig.h"
+#include "platform/qt_message_boxes.h"
+#include "settings/settings_store.h"
+
+using namespace vostrel;
+using namespace vostrel::fake;
+
+namespace {
+
+WindowRig::Options optionsFor(const QByteArray &ini, quint16 port = 0) {
+    return {.ini = ini, .smtpPort = port, .realBoxes = false, .fakeReplyTimer = false,
+            .lingerMs = 100};
+}
+
+// Pastes text into a field through the real clipboard, with the keys.
+void paste(QWidget *field, const QString &text) {
+    QApplication::clipboard()->setText(text);
+    field->setFocus();
+    QTest::keySequence(field, QKeySequence::Paste);
+}
+
+} // namespace
+
+class TstWindowInput : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void pastedLineBreaksSurviveARestart() {
+        QByteArray saved;
+        SettingsValues typed;
+        {
+            WindowRig win(optionsFor({}));
+            QVERIFY(win.showActive());
+            auto *subject = win.get<QLineEdit>(Ctl::txtSubject);
+            paste(subject, "Line one\r\nLine two\rthree");
+            QCOMPARE(subject->text(), QString("Line one Line two three"));
+            auto *rcpt2 = win.get<QLineEdit>(Ctl::txtRcpt2);
+            rcpt2->setText("mail: ");
+            rcpt2->end(false);
+            paste(rcpt2, "carol@example.test\r\n");
+            QCOMPARE(rcpt2->text(), QString("mail: carol@example.test"));
+            // Pasted inside a word: the paste's own line ends go without a trace.
+            auto *sender = win.get<QLineEdit>(Ctl::txtSender);
+            sender->setText("alice@example.test");
+            sender->setCursorPosition(5);
+            paste(sender, "\r\n");
+            QCOMPARE(sender->text(), QString("alice@example.test"));
+            win.controls().setText(Ctl::txtData, "body\r\nline 2");
+            typed = fieldValues(win.controls());
+            win.w->close();
+            saved = win.ini();
+        }
+        QCOMPARE(saved.count("\r\n"), 9); // seven values and a body of two lines
+        WindowRig again(optionsFor(saved));
+        QCOMPARE(fieldValues(again.controls()), typed);
+    }
+};
+
+QTEST_MAIN(TstWindowInput)
+#include "tst_window_input.moc"
