@@ -27,11 +27,21 @@ std::optional<QByteArray> readWhole(const QString &path) {
     return bytes;
 }
 
+// Written over the old file in place: the way left where no new file can be made beside it.
+bool overwriteWhole(const QString &path, const QByteArray &bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return file.write(bytes) == bytes.size() && file.flush();
+}
+
 // A new file renamed over the old one: a failed or cut-off write leaves the old intact.
+// Where the directory takes no new file (the user may not write there, or it is on a
+// read-only mount) but vostrel.ini itself is writable, the file is written in place.
 bool replaceWhole(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
-        return false;
+        return QFileInfo(path).isFile() && overwriteWhole(path, bytes);
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

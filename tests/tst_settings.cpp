@@ -321,6 +321,7 @@ private Q_SLOTS:
             QVERIFY(mount->makeReadOnly());
         } else {
             writeFile(path, old);
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
             QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
         const QString files = dir.path();
@@ -338,6 +339,62 @@ private Q_SLOTS:
             mount.reset();
             QVERIFY(!TmpfsMount::isMountPoint(dir.path()));
         }
+    }
+
+    void writableFileInReadOnlyDirectory() {
+        // No new file can be made beside vostrel.ini, but the file itself takes a write: the
+        // save goes into it in place.
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = dir.filePath("vostrel.ini");
+        const QByteArray old = "old.smtpHost\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body, longer\r\n";
+        // Root ignores permissions: for root the directory is a read-only tmpfs, and the file
+        // in it a writable file from elsewhere mounted over it.
+        std::unique_ptr<TmpfsMount> mount;
+        bool bound = false;
+        if (geteuid() == 0) {
+            mount = std::make_unique<TmpfsMount>(dir.path(), "1m");
+            if (!mount->ok())
+                QSKIP("running as root without the right to mount a tmpfs");
+            writeFile(path, {});
+            QVERIFY(mount->makeReadOnly());
+            writeFile(elsewhere.filePath("vostrel.ini"), old);
+            bound = TmpfsMount::bind(elsewhere.filePath("vostrel.ini"), path);
+            QVERIFY(bound);
+        } else {
+            writeFile(path, old);
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        }
+        QVERIFY(!QFile(dir.filePath("probe")).open(QIODevice::WriteOnly));
+        {
+            Rig rig(dir.path());
+            rig.store.load();
+            QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.smtpHost"));
+            rig.controls.setText(Ctl::txtSmtpHost, "new.smtpHost");
+            rig.controls.setText(Ctl::txtData, "new");
+            rig.store.save();
+            QVERIFY(rig.boxes.shown.isEmpty());
+        }
+        const QByteArray saved = readFile(path);
+        if (bound)
+            QVERIFY(TmpfsMount::unbind(path));
+        mount.reset();
+        if (geteuid() != 0)
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        QCOMPARE(saved, QByteArray("new.smtpHost\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nnew\r\n"));
+        QVERIFY(!TmpfsMount::isMountPoint(dir.path()));
+    }
+
+    void singleLineValuesNeverBreakTheirLine() {
+        // Whatever a single-line field holds, the file keeps one value a line: a value with
+        // line breaks in it is written as one line, and the next start reads every field
+        // from its own line.
+        const SettingsValues held{"mx\r\n", "5", "a@b\r", "c@d\n", "\r\ne@f\r\n",
+                                  "Line one\r\nLine two\rthree", 1, "body\r\nline 2"};
+        const QByteArray file = formatSettingsFile(held, NarrowCodec("UTF-8"));
+        QCOMPARE(file, QByteArray("mx\r\n5\r\na@b\r\nc@d\r\ne@f\r\nLine one Line two three\r\n"
+                                  " 1 \r\nbody\r\nline 2\r\n"));
     }
 };
 

@@ -37,6 +37,13 @@ public:
         return mounts.readAll().contains(needle);
     }
 
+    // Mounts the file `source` over the file `target` (bind mount): target then writes
+    // through to source, even on a read-only mount. Undone by unbind().
+    static bool bind(const QString &source, const QString &target) {
+        return run({"--bind", source, target});
+    }
+    static bool unbind(const QString &target) { return run({target}, "umount"); }
+
 private:
     static bool run(const QStringList &args, const QString &program = "mount") {
         QProcess p;
