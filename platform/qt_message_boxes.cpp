@@ -1,24 +1,99 @@
 #include "platform/qt_message_boxes.h"
 
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
+#include <QShowEvent>
 #include <QSpacerItem>
 
 namespace vostrel {
 
 namespace {
+
 // What a title bar needs beside its text, in pixels: the icon and three buttons.
 constexpr int titleBarRoom = 120;
+// What a window manager's frame may add around a box, in pixels.
+constexpr int frameRoomWidth = 16;
+constexpr int frameRoomHeight = 48;
+
+// A message box that keeps within the available screen. Qt sizes a box to its text: a
+// server's reply of hundreds of lines would make it taller than the screen, its OK button
+// out of reach, and one long line would be cut at the screen's edge. Such a text is
+// shortened to what fits, whole lines first, and the cut marked with "…". Qt sizes the box
+// as it is shown; the fitting is done then, before the box reaches the screen.
+class ScreenFittedBox final : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+    void setFullText(const QString &text) {
+        m_full = text;
+        setText(text);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override {
+        QMessageBox::showEvent(event);
+        fitToScreen();
+    }
+
+private:
+    bool fits(const QString &text) {
+        setText(text); // a visible box takes its new size at once
+        if (QLayout *l = layout())
+            l->activate();
+        const QRect room = screen()->availableGeometry();
+        if (width() + frameRoomWidth > room.width() || height() + frameRoomHeight > room.height())
+            return false;
+        const auto *label = findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        return !label || label->minimumSizeHint().width() <= label->width();
+    }
+
+    // The largest n in [1, last] for which fits(candidate(n)); 0 when there is none.
+    template <typename Candidate> qsizetype largestFitting(qsizetype last, Candidate candidate) {
+        qsizetype lo = 0;
+        qsizetype hi = last;
+        while (lo < hi) {
+            const qsizetype mid = lo + (hi - lo + 1) / 2;
+            if (fits(candidate(mid)))
+                lo = mid;
+            else
+                hi = mid - 1;
+        }
+        return lo;
+    }
+
+    void fitToScreen() {
+        if (!screen() || fits(m_full))
+            return;
+        const QString cut = QStringLiteral("…");
+        // Whole lines first: as many of the first lines as fit, then a line with the mark.
+        const QStringList lines = m_full.split(u'\n');
+        const auto firstLines = [&](qsizetype n) {
+            return QStringList(lines.mid(0, n)).join(u'\n') + u'\n' + cut;
+        };
+        if (const qsizetype n = largestFitting(lines.size() - 1, firstLines); n > 0) {
+            setText(firstLines(n));
+            return;
+        }
+        // Not even the first lines fit (one very long line): as many characters as fit.
+        const auto firstChars = [&](qsizetype n) { return m_full.left(n) + cut; };
+        setText(firstChars(largestFitting(m_full.size() - 1, firstChars)));
+    }
+
+    QString m_full;
+};
+
 } // namespace
 
 MsgAnswer QtMessageBoxes::show(const QString &text, const QString &title, MsgButtons buttons) {
-    QMessageBox box(m_parent);
+    ScreenFittedBox box(m_parent);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(title);
+    box.setTextFormat(Qt::PlainText);
     QString shown = text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setText(shown);
-    box.setTextFormat(Qt::PlainText);
+    box.setFullText(shown);
     if (buttons == MsgButtons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

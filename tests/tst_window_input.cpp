@@ -69,6 +69,51 @@ private Q_SLOTS:
         WindowRig again(optionsFor(saved));
         QCOMPARE(fieldValues(again.controls()), typed);
     }
+
+    void boxWithinTheScreen_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<bool>("shortened");
+        QString tall;
+        for (int i = 0; i < 300; ++i)
+            tall += QStringLiteral("554-5.7.1 line %1 of a very tall reply\r\n").arg(i);
+        tall += QStringLiteral("554 5.7.1 the end\r\n");
+        QTest::newRow("301-line reply") << tall << true;
+        QTest::newRow("3000 characters in one line") << QString(3000, u'x') << true;
+        QTest::newRow("3000 characters in words")
+            << QStringLiteral("554 ") + QStringLiteral("word ").repeated(600) << true;
+        QTest::newRow("a short reply as it is") << QStringLiteral("550 5.1.1 no such user") << false;
+    }
+    void boxWithinTheScreen() {
+        QFETCH(QString, reply);
+        QFETCH(bool, shortened);
+        QWidget parent;
+        parent.show();
+        QtMessageBoxes boxes(&parent);
+        BoxPresser presser;
+        QRect boxRect;
+        QString shown;
+        bool labelWhole = false;
+        presser.onOpen = [&](QMessageBox *box) {
+            boxRect = box->frameGeometry();
+            shown = box->text();
+            const auto *label = box->findChild<QLabel *>("qt_msgbox_label");
+            labelWhole = label && label->minimumSizeHint().width() <= label->width() &&
+                         label->geometry().bottom() < box->height();
+        };
+        const QString text = QStringLiteral("エラーが発生しました。\r\n") + reply;
+        boxes.show(text, "ERROR", MsgButtons::Ok);
+        const QRect screen = parent.screen()->availableGeometry();
+        QVERIFY2(boxRect.width() <= screen.width() && boxRect.height() <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(boxRect.width()).arg(boxRect.height())));
+        QVERIFY(labelWhole);
+        QVERIFY(shown.startsWith(QStringLiteral("エラーが発生しました。\n")));
+        if (shortened) {
+            QVERIFY(shown.endsWith(QStringLiteral("…")));
+            QVERIFY(shown.size() < text.size());
+        } else {
+            QCOMPARE(shown, QString(text).replace("\r\n", "\n"));
+        }
+    }
 };
 
 QTEST_MAIN(TstWindowInput)
