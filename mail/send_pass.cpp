@@ -15,6 +15,7 @@ bool looksLikeAddress(const QString &address) {
 
 SendPass::SendPass(Services &services, Socket &sck1, Timer &replyTimer, quint16 smtpPort)
     : m_sv(services), m_smtpPort(smtpPort), m_dialogue(services, sck1, replyTimer) {
+    m_dialogue.onSessionEnded = [this] { unlockSendTest(); };
     m_dialogue.onPassCompleted = [this] { passCompleted(); };
 }
 
@@ -81,8 +82,25 @@ void SendPass::sendMailNow(qint16 useRcpt2) {
 
     // cmdSendTest goes off before the connection is asked for, so that a failure the
     // socket reports at once still finds it off and turns it back on.
-    c.setEnabled(Ctl::cmdSendTest, false);
+    lockSendTest();
     m_dialogue.start(host, m_smtpPort, recipient, subject);
+}
+
+void SendPass::lockSendTest() {
+    Controls &c = m_sv.controls;
+    const bool hadFocus = c.focused() == Ctl::cmdSendTest;
+    c.setEnabled(Ctl::cmdSendTest, false);
+    if (hadFocus)
+        m_focusPushedTo = c.focused();
+}
+
+void SendPass::unlockSendTest() {
+    // Whichever way a pass ends, the button must not stay locked by it.
+    Controls &c = m_sv.controls;
+    c.setEnabled(Ctl::cmdSendTest, true);
+    if (m_focusPushedTo && c.focused() == *m_focusPushedTo)
+        c.setFocus(Ctl::cmdSendTest);
+    m_focusPushedTo.reset();
 }
 
 void SendPass::passCompleted() {

@@ -117,9 +117,9 @@ void SmtpDialogue::endSession() {
     ++m_session;
     m_framer.clear();
     if (m_step != SmtpStep::Idle) {
-        // Whichever way a pass ends, the button must not stay locked by it.
         setStep(SmtpStep::Idle);
-        m_sv.controls.setEnabled(Ctl::cmdSendTest, true);
+        if (onSessionEnded)
+            onSessionEnded();
     }
 }
 

@@ -27,10 +27,12 @@ public:
 
     // Starts the session of a pass: connects to the server and awaits its greeting.
     void start(const QString &host, quint16 port, const QString &recipient, const QString &subject);
-    // Ends the session under way, if any: socket closed, nothing awaited, cmdSendTest back
-    // on. Every pass starts with it.
+    // Ends the session under way, if any: socket closed, nothing awaited. Every pass starts
+    // with it.
     void endSession();
 
+    // Called whenever a session ends, whichever way (completed, failed, dropped).
+    std::function<void()> onSessionEnded;
     // Called once a pass has completed: the server took the message and "送信完了" shows.
     std::function<void()> onPassCompleted;
 

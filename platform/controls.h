@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 namespace vostrel {
 
@@ -45,6 +46,8 @@ public:
     virtual void setEnabled(Ctl c, bool enabled) = 0;
 
     virtual void setFocus(Ctl c) = 0;
+    // The control that holds the window's keyboard focus; none when something else does.
+    virtual std::optional<Ctl> focused() const = 0;
 
     // Paints what has changed now, rather than when the event loop next comes round to it.
     virtual void paintNow() = 0;

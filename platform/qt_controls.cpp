@@ -113,6 +113,16 @@ void QtControls::setFocus(Ctl c) {
     widget(c)->setFocus(Qt::OtherFocusReason);
 }
 
+std::optional<Ctl> QtControls::focused() const {
+    if (m_widgets.isEmpty())
+        return std::nullopt;
+    const QWidget *focus = m_widgets.cbegin().value()->window()->focusWidget();
+    for (auto it = m_widgets.cbegin(); it != m_widgets.cend(); ++it)
+        if (it.value() == focus)
+            return it.key();
+    return std::nullopt;
+}
+
 void QtControls::paintNow() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }

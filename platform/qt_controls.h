@@ -22,17 +22,11 @@ public:
     bool isEnabled(Ctl c) const override;
     void setEnabled(Ctl c, bool enabled) override;
     void setFocus(Ctl c) override;
+    std::optional<Ctl> focused() const override;
     void paintNow() override;
 
 private:
     QHash<Ctl, QPointer<QWidget>> m_widgets;
-    // A multi-line text keeps the exact line ends it was given (a lone CR or LF, say) for
-    // as long as the user has not edited it; the widget itself only knows "\n".
-    struct GivenText {
-        QString given; // as set
-        QString shown; // what the widget made of it
-    };
-    QHash<Ctl, GivenText> m_givenText;
 };
 
 } // namespace vostrel

@@ -70,6 +70,37 @@ private Q_SLOTS:
         QCOMPARE(fieldValues(again.controls()), typed);
     }
 
+    void focusComesBackToSendTest_data() {
+        QTest::addColumn<bool>("userMovesFocus");
+        QTest::newRow("left alone: back on 送信テスト") << false;
+        QTest::newRow("moved by the user: stays where the user put it") << true;
+    }
+    void focusComesBackToSendTest() {
+        QFETCH(bool, userMovesFocus);
+        ScriptedSmtpServer server;
+        WindowRig win(optionsFor({}, server.port()));
+        win.clock.reading = {9, 5};
+        win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
+        QVERIFY(win.showActive());
+        QWidget *sendTest = win.get(Ctl::cmdSendTest);
+        sendTest->setFocus();
+        QTest::keyClick(sendTest, Qt::Key_Space);
+        QVERIFY(!sendTest->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), win.get(Ctl::cmdClose));
+        if (userMovesFocus)
+            win.get(Ctl::txtData)->setFocus();
+        QTRY_VERIFY_WITH_TIMEOUT(win.controls().text(Ctl::lblStatus).endsWith("送信完了"), 10000);
+        QVERIFY(sendTest->isEnabled());
+        QCOMPARE(QApplication::focusWidget(),
+                 userMovesFocus ? win.get(Ctl::txtData) : sendTest);
+        if (!userMovesFocus) {
+            // Space again sends again; it does not ask to close the program.
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+            QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 2, 10000);
+            QVERIFY(win.boxes.shown.isEmpty());
+        }
+    }
+
     void boxWithinTheScreen_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("shortened");

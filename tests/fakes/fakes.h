@@ -39,11 +39,17 @@ public:
             onClick(c);
     }
     bool isEnabled(Ctl c) const override { return m_state.value(c, State{}).enabled; }
-    void setEnabled(Ctl c, bool e) override { m_state[c].enabled = e; }
+    // Disabling the control that has the focus pushes it on, as a window does.
+    void setEnabled(Ctl c, bool e) override {
+        m_state[c].enabled = e;
+        if (!e && focus == c)
+            focus = focusAfterDisable;
+    }
     void setFocus(Ctl c) override {
         focus = c;
         focusCalls.append(c);
     }
+    std::optional<Ctl> focused() const override { return focus; }
 
     void paintNow() override {
         if (onPaintNow)
@@ -53,7 +59,8 @@ public:
     std::function<void(Ctl)> onClick;
     std::function<void(Ctl, const QString &)> onSetText;
     std::function<void()> onPaintNow;
-    Ctl focus = Ctl::txtSmtpHost;
+    std::optional<Ctl> focus = Ctl::txtSmtpHost;
+    std::optional<Ctl> focusAfterDisable = Ctl::cmdClose;
     QList<Ctl> focusCalls;
 
 private:
