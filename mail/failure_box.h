@@ -22,6 +22,9 @@ public:
     void replyRejected(const QString &reply);
     // The connection failed, broke down or timed out.
     void connectionFailed();
+    // A pass has delivered: a failure kept for the open box is no longer the latest news,
+    // and goes without a box.
+    void passCompleted() { m_latest.reset(); }
 
 private:
     struct Failure {

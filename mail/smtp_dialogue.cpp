@@ -126,6 +126,7 @@ void SmtpDialogue::endSession() {
 void SmtpDialogue::finishPass() {
     sendText(wire::quitLine());
     endSession();
+    m_failureBox.passCompleted();
     m_sv.controls.setText(Ctl::lblStatus, t::statusDone(m_sv.clock.now()));
     if (onPassCompleted)
         onPassCompleted();

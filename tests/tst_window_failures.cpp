@@ -53,6 +53,7 @@ private Q_SLOTS:
     void oneBoxAndAlive_data();
     void oneBoxAndAlive();
     void outageOpensOneBox();
+    void recoveryDropsTheKeptFailure();
     void ticksDuringAWarningBoxCollapse();
     void commandsReachTheServerBeforeTheStatusLinePaints();
 };
@@ -171,6 +172,44 @@ void TstWindowFailures::outageOpensOneBox() {
     QCOMPARE(win.sounds.count("beep"), 6);
     // The schedule kept running.
     QVERIFY(win.timeSend.active);
+}
+
+void TstWindowFailures::recoveryDropsTheKeptFailure() {
+    // The box of an outage is open; one more failure is kept for it; then the server is back
+    // and a pass delivers. After OK no box comes for the failure from before the recovery.
+    ScriptedSmtpServer server;
+    Window win(server.port());
+    win.controls().setText(Ctl::txtSmtpHost, "127.0.0.2"); // nothing listens there
+    win.startSendingOnEveryTick();
+
+    BoxPresser presser(1000000); // the user is away
+    enum { Failing, Kept, Recovered } phase = Failing;
+    presser.whileOpen = [&] {
+        if (!win.sendTestEnabled())
+            return; // a pass is under way
+        switch (phase) {
+        case Failing: // the box is open: one more failure, kept for it
+            phase = Kept;
+            win.timeSend.fire();
+            return;
+        case Kept: // the server is back
+            phase = Recovered;
+            win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
+            win.timeSend.fire();
+            return;
+        case Recovered:
+            if (win.status().endsWith(QStringLiteral("送信完了")))
+                presser.holdMs = 0; // the user comes back and presses OK
+            return;
+        }
+    };
+    win.timeSend.fire();
+    QTRY_VERIFY_WITH_TIMEOUT(presser.holdMs == 0 && !presser.boxOpen(), 20000);
+    QCOMPARE(server.messagesAccepted, 1);
+    QTest::qWait(200);
+    QVERIFY(!presser.boxOpen());
+    QCOMPARE(presser.titles(), QStringList{mail_texts::titleSocketError()});
+    QCOMPARE(win.status(), QString(" 9時 05分 送信完了"));
 }
 
 void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
