@@ -88,6 +88,7 @@ private Q_SLOTS:
     void oneFailureBoxAtATime();
     void staleSecondPassLeavesNewPass();
     void invalidBytesInReply();
+    void codePageOnTheWire();
     void tooLargeReply();
 };
 
@@ -154,7 +155,7 @@ void TstSmtpDialogue::script_data() {
     };
     for (int step = 0; step < 6; ++step) {
         QList<QByteArray> bad = {"421 4.3.2 Service not available\r\n", "554 5.7.1 Rejected\r\n",
-                                 "hello there\r\n", "221 Bye\r\n"};
+                                 "hello there\r\n", "221 Bye\r\n", "000 zero\r\n"};
         bad << wrongSuccess[step];
         for (const QByteArray &reply : bad)
             QTest::addRow("reply %s at step %d", reply.left(3).constData(), step)
@@ -176,6 +177,9 @@ void TstSmtpDialogue::script_data() {
         Script s = normal;
         s[10] = server("452 4.3.1 Insufficient system storage\r\n");
         QTest::newRow("message rejected after the dot")
+            << s << 0 << Ending::None << error << QString("送信中");
+        s[10] = server("251 2.1.5 will forward\r\n");
+        QTest::newRow("251 after the dot is no delivery")
             << s << 0 << Ending::None << error << QString("送信中");
     }
 }
@@ -200,8 +204,12 @@ void TstSmtpDialogue::script() {
     QVERIFY(!rig.controls.isEnabled(Ctl::cmdSendTest));
     QCOMPARE(rig.replyTimer.interval, 5 * 60000);
 
+    // The greeting's own time-out starts afresh once the connection stands.
+    const int timeoutStarts = rig.replyTimer.starts;
     rig.sck1.serverConnects();
     QCOMPARE(rig.controls.text(Ctl::lblStatus), QString("サーバに接続しました"));
+    QCOMPARE(rig.replyTimer.starts, timeoutStarts + 1);
+    QCOMPARE(rig.replyTimer.interval, 5 * 60000);
 
     // The client speaks only when the script says so.
     QByteArray expected;
@@ -284,6 +292,28 @@ void TstSmtpDialogue::errorReplyShowsWholeReplyAndIgnoresTheRest() {
     QCOMPARE(rig.boxes.shown[0].buttons, MsgButtons::Ok);
     // QUIT was written before the socket was closed.
     QCOMPARE(rig.sck1.log.mid(rig.sck1.log.size() - 2), (QStringList{"send QUIT\r\n", "close"}));
+}
+
+void TstSmtpDialogue::codePageOnTheWire() {
+    // On a Japanese (CP932) system every text goes out in CP932: the envelope, the subject
+    // and the body.
+    Rig rig(QStringLiteral("/nonexistent/vostrel-test"), NarrowCodec("CP932"));
+    rig.setFields("mx", "送信者@例.jp", "宛先@例.jp");
+    rig.controls.setText(Ctl::txtSubject, "件名");
+    rig.controls.setText(Ctl::txtData, "本文\r\n～");
+    rig.pass.SendMail(0);
+    rig.sck1.serverConnects();
+    for (const QByteArray &r : normalReplies)
+        rig.sck1.serverSends(r);
+    const QByteArray expected = "HELO \x97\xe1.jp\r\n"
+                                "MAIL FROM:<\x91\x97\x90\x4d\x8e\xd2@\x97\xe1.jp>\r\n"
+                                "RCPT TO:<\x88\xb6\x90\xe6@\x97\xe1.jp>\r\n"
+                                "DATA\r\n"
+                                "Subject: \x8c\x8f\x96\xbc\r\n"
+                                "X-Mailer: Vostrel by zelmo_soft\r\n\r\n"
+                                "\x96\x7b\x95\xb6\r\n\x81\x60\r\n.\r\n"
+                                "QUIT\r\n";
+    QCOMPARE(rig.sck1.takeWritten(), expected);
 }
 
 void TstSmtpDialogue::socketErrorBeforeConnect() {
