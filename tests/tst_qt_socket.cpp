@@ -1,6 +1,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -110,6 +111,91 @@ private Q_SLOTS:
         peer->disconnectFromHost();
         QTest::qWait(100);
         QCOMPARE(got, QStringList{"connect"});
+    }
+
+    void anOldConnectionsBytesNeverReachTheNext() {
+        // The old server's bytes have come in and their event is on its way when the
+        // connection is closed and a new one asked for, before the event loop runs again:
+        // the new session must never see them.
+        QTcpServer oldServer;
+        QTcpServer newServer;
+        QVERIFY(oldServer.listen(QHostAddress::LocalHost));
+        QVERIFY(newServer.listen(QHostAddress::LocalHost));
+        const auto greetWith = [](QTcpServer &tcp, const QByteArray &greeting) {
+            QObject::connect(&tcp, &QTcpServer::newConnection, &tcp, [&tcp, greeting] {
+                QTcpSocket *s = tcp.nextPendingConnection();
+                s->write(greeting);
+                s->flush();
+            });
+        };
+        greetWith(oldServer, "554 old server\r\n");
+        greetWith(newServer, "220 new server\r\n");
+
+        QObject context;
+        QtSocket socket(&context);
+        QStringList got;
+        socket.onConnect = [&] { got.append("connect"); };
+        socket.onDataArrival = [&](const QByteArray &b) { got.append(QString::fromUtf8(b)); };
+        socket.onClose = [&] { got.append("close"); };
+        socket.onError = [&] { got.append("error"); };
+        socket.connectTo("127.0.0.1", oldServer.serverPort());
+        QTcpSocket *old = context.findChildren<QTcpSocket *>().constLast();
+        bool switched = false;
+        // Connected after the socket's own slot: by now that slot has posted the event.
+        QObject::connect(old, &QTcpSocket::readyRead, &context, [&] {
+            switched = true;
+            socket.close();
+            socket.connectTo("127.0.0.1", newServer.serverPort());
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(got.contains("220 new server\r\n"), 10000);
+        QVERIFY(switched);
+        QTest::qWait(50);
+        QVERIFY2(!got.contains("554 old server\r\n"), qPrintable(got.join('|')));
+        QCOMPARE(got.constLast(), QString("220 new server\r\n"));
+    }
+
+    void noHandlerRunsInsideASocketSignal() {
+        // Each event reaches the logic once the QTcpSocket signal that raised it has
+        // returned: a handler may then open a box, close the socket or connect anew.
+        QTcpServer tcp;
+        QVERIFY(tcp.listen(QHostAddress::LocalHost));
+        QObject::connect(&tcp, &QTcpServer::newConnection, &tcp, [&] {
+            QTcpSocket *s = tcp.nextPendingConnection();
+            s->write("220 hi\r\n");
+            s->flush();
+            QTimer::singleShot(50, s, [s] { s->disconnectFromHost(); });
+        });
+        QObject context;
+        QtSocket socket(&context);
+        // Signal emissions that are over: the test's slots come after the socket's own.
+        int connectedDone = 0;
+        int readyReadDone = 0;
+        int disconnectedDone = 0;
+        QStringList inside;
+        QStringList handled;
+        socket.onConnect = [&] {
+            handled.append("connect");
+            if (connectedDone < 1)
+                inside.append("connect");
+        };
+        socket.onDataArrival = [&](const QByteArray &) {
+            handled.append("data");
+            if (readyReadDone < handled.count("data"))
+                inside.append("data");
+        };
+        socket.onClose = [&] {
+            handled.append("close");
+            if (disconnectedDone < 1)
+                inside.append("close");
+        };
+        socket.connectTo("127.0.0.1", tcp.serverPort());
+        QTcpSocket *s = context.findChildren<QTcpSocket *>().constLast();
+        QObject::connect(s, &QTcpSocket::connected, &context, [&] { ++connectedDone; });
+        QObject::connect(s, &QTcpSocket::readyRead, &context, [&] { ++readyReadDone; });
+        QObject::connect(s, &QTcpSocket::disconnected, &context, [&] { ++disconnectedDone; });
+        QTRY_VERIFY_WITH_TIMEOUT(handled.contains("close"), 10000);
+        QCOMPARE(handled, (QStringList{"connect", "data", "close"}));
+        QVERIFY2(inside.isEmpty(), qPrintable(inside.join(' ')));
     }
 
     void sentBytesReachTheServerBeforeTheEventLoopRunsAgain() {
