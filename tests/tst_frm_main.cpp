@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QTest>
 #include <memory>
 
@@ -534,6 +535,23 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
         QVERIFY(win.boxes.shown.isEmpty());
+    }
+
+    void noSendFromTheSaveErrorBox() {
+        // The schedule runs; the user closes the window and the save fails. A tick while
+        // the save-error box is open must not send from a window the user has closed.
+        Window win;
+        QVERIFY(QDir(win.dir.path()).mkdir("vostrel.ini")); // no file can be written there
+        win.w->schedule().sendSpan = 1;
+        win.w->schedule().sendCountdown = 1;
+        win.get<QPushButton>(Ctl::cmdStart)->click();
+        QVERIFY(win.timeSend.active);
+        win.boxes.whileShown = [&](qsizetype) { win.timeSend.fire(); };
+        win.w->close();
+        QCOMPARE(win.boxes.titles(), QStringList{"エラー"});
+        QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
+        QVERIFY(win.get(Ctl::cmdSendTest)->isEnabled());
+        QCOMPARE(win.process.ended, 1);
     }
 
     void bodySavedAlikeEditedOrNot_data() {
