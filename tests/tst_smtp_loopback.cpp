@@ -52,6 +52,37 @@ private Q_SLOTS:
         }
     }
 
+    void longJapaneseLineFromANamedSender() {
+        // aiosmtpd refuses any line over 1000 octets ("500 Line too long"): a paragraph of
+        // 700 Japanese characters (2,100 octets in UTF-8) goes out in pieces and is taken.
+        // The sender is written with a name, the recipient with blanks around it.
+        LoopbackPass pass(m_sink.port(), LoopbackPass::RealTimeouts);
+        const QString paragraph = QStringLiteral("長い段落です。").repeated(100);
+        pass.controls.setText(Ctl::txtSender, "Alice <alice@example.test>");
+        pass.controls.setText(Ctl::txtRcpt, " bob@example.net ");
+        pass.controls.setText(Ctl::txtData, "first\r\n" + paragraph + "\r\nlast");
+        int n = 1; // the number the sink gives the next message
+        while (m_sink.has(n))
+            ++n;
+        pass.sendPass.SendMail(0);
+        QTRY_VERIFY_WITH_TIMEOUT(m_sink.has(n) || !pass.boxes.shown.isEmpty(), 20000);
+        QCOMPARE(pass.boxes.titles(), QStringList());
+        QCOMPARE(QString::fromUtf8(m_sink.read(n, "env")), "alice@example.test\nbob@example.net\n");
+        const QByteArray eml = m_sink.read(n, "eml");
+        const QByteArray body = eml.mid(eml.indexOf("\r\n\r\n") + 4);
+        QList<QByteArray> lines = body.split('\n');
+        for (const QByteArray &l : lines)
+            QVERIFY(l.size() <= 999);
+        // first, the paragraph's pieces, last.
+        QVERIFY(lines.size() > 4);
+        QByteArray joined;
+        for (qsizetype i = 1; i < lines.size() - 2; ++i)
+            joined += lines[i].chopped(1);
+        QCOMPARE(QString::fromUtf8(joined), paragraph);
+        QCOMPARE(lines.first(), QByteArray("first\r"));
+        QCOMPARE(lines[lines.size() - 2], QByteArray("last\r"));
+    }
+
     void refusedConnection() {
         // A port nobody listens on: bind one, note it, close it.
         QTcpServer probe;
