@@ -6,7 +6,8 @@
 
 namespace vostrel {
 
-SingleLineValidator::SingleLineValidator(QLineEdit *edit) : QValidator(edit), m_before(edit->text()) {
+SingleLineValidator::SingleLineValidator(QLineEdit *edit)
+    : QValidator(edit), m_before(edit->text()) {
     edit->setValidator(this);
     connect(edit, &QLineEdit::textChanged, this, [this](const QString &text) { m_before = text; });
 }

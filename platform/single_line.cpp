@@ -40,8 +40,7 @@ QString singleLineAfterEdit(QStringView before, QStringView after, int *cursor) 
     while (prefix < shorter && before[prefix] == after[prefix])
         ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix &&
-           before[before.size() - 1 - suffix] == after[n - 1 - suffix])
+    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[n - 1 - suffix])
         ++suffix;
     // What was there before keeps its place; should it hold a break itself (a text set
     // before this rule applied), that is made one line as well.

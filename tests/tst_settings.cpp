@@ -347,7 +347,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
         const QString path = dir.filePath("vostrel.ini");
-        const QByteArray old = "old.smtpHost\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body, longer\r\n";
+        const QByteArray old =
+            "old.smtpHost\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body, longer\r\n";
         // Root ignores permissions: for root the directory is a read-only tmpfs, and the file
         // in it a writable file from elsewhere mounted over it.
         std::unique_ptr<TmpfsMount> mount;
@@ -390,8 +391,9 @@ private Q_SLOTS:
         // Whatever a single-line field holds, the file keeps one value a line: a value with
         // line breaks in it is written as one line, and the next start reads every field
         // from its own line.
-        const SettingsValues held{"mx\r\n", "5", "a@b\r", "c@d\n", "\r\ne@f\r\n",
-                                  "Line one\r\nLine two\rthree", 1, "body\r\nline 2"};
+        const SettingsValues held{
+            "mx\r\n",        "5", "a@b\r", "c@d\n", "\r\ne@f\r\n", "Line one\r\nLine two\rthree", 1,
+            "body\r\nline 2"};
         const QByteArray file = formatSettingsFile(held, NarrowCodec("UTF-8"));
         QCOMPARE(file, QByteArray("mx\r\n5\r\na@b\r\nc@d\r\ne@f\r\nLine one Line two three\r\n"
                                   " 1 \r\nbody\r\nline 2\r\n"));

@@ -43,14 +43,13 @@ private Q_SLOTS:
                                            << "mail: carol@example.test\r\n"
                                            << 26 << "mail: carol@example.test" << 24;
         QTest::newRow("pasted in the middle: its own ends go") << "AB"
-                                                               << "A\r\nx\r\nB" << 6 << "AxB"
-                                                               << 2;
+                                                               << "A\r\nx\r\nB" << 6 << "AxB" << 2;
         QTest::newRow("pasted in the middle: inside becomes a blank")
             << "AB"
             << "Ax\r\nyB" << 5 << "Ax yB" << 4;
-        QTest::newRow("pasted over everything") << "old"
-                                                << "Line one\r\nLine two\r" << 19
-                                                << "Line one Line two" << 17;
+        QTest::newRow("pasted over everything")
+            << "old"
+            << "Line one\r\nLine two\r" << 19 << "Line one Line two" << 17;
         QTest::newRow("no break: unchanged") << "ab"
                                              << "abc" << 3 << "abc" << 3;
     }

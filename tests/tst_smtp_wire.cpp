@@ -62,9 +62,8 @@ private Q_SLOTS:
                                                     << "<bob@example.net>";
         QTest::newRow("one bracket only: wrapped") << "<a@b"
                                                    << "<<a@b>";
-        QTest::newRow("CR LF removed: one command, one address")
-            << "c@d\r\nRCPT TO:<evil@x>"
-            << "<evil@x>";
+        QTest::newRow("CR LF removed: one command, one address") << "c@d\r\nRCPT TO:<evil@x>"
+                                                                 << "<evil@x>";
         QTest::newRow("trailing CR LF of a paste") << "carol@example.test\r\n"
                                                    << "<carol@example.test>";
         QTest::newRow("empty") << ""
@@ -96,10 +95,9 @@ private Q_SLOTS:
                                    << "a\r\nb" << s << QByteArray("a\r\nb\r\n");
         QTest::newRow("empty body: one empty line") << utf8 << "s"
                                                     << "" << s << QByteArray("\r\n");
-        QTest::newRow("ends with CR LF: empty line before the dot")
-            << utf8 << "s"
-            << "a\r\n"
-            << s << QByteArray("a\r\n\r\n");
+        QTest::newRow("ends with CR LF: empty line before the dot") << utf8 << "s"
+                                                                    << "a\r\n"
+                                                                    << s << QByteArray("a\r\n\r\n");
         QTest::newRow("lone dot doubled") << utf8 << "s"
                                           << "a\r\n.\r\nb" << s << QByteArray("a\r\n..\r\nb\r\n");
         QTest::newRow("two dots get a third") << utf8 << "s"
@@ -133,14 +131,15 @@ private Q_SLOTS:
             << "b" << QByteArray("Line oneLine two\r\n") << QByteArray("b\r\n");
 
         // The line limit: 998 octets before CR LF, the stuffing dot included.
-        QTest::newRow("998 octets: one line") << utf8 << "s" << QString(998, u'a') << s
-                                              << QByteArray(998, 'a') + "\r\n";
+        QTest::newRow("998 octets: one line")
+            << utf8 << "s" << QString(998, u'a') << s << QByteArray(998, 'a') + "\r\n";
         QTest::newRow("2000 octets: pieces of 998")
             << utf8 << "s" << QString(2000, u'a') << s
-            << QByteArray(998, 'a') + "\r\n" + QByteArray(998, 'a') + "\r\n" +
-                   QByteArray(4, 'a') + "\r\n";
+            << QByteArray(998, 'a') + "\r\n" + QByteArray(998, 'a') + "\r\n" + QByteArray(4, 'a') +
+                   "\r\n";
         QTest::newRow("999 octets beginning with a dot: the dot counts")
-            << utf8 << "s" << "." + QString(998, u'b') << s
+            << utf8 << "s"
+            << "." + QString(998, u'b') << s
             << ".." + QByteArray(996, 'b') + "\r\n" + QByteArray(2, 'b') + "\r\n";
         QTest::newRow("a piece that begins with a dot is stuffed")
             << utf8 << "s" << QString(998, u'a') + ".x" << s
@@ -152,7 +151,8 @@ private Q_SLOTS:
                                         << QByteArray("\x82\xa0").repeated(499) + "\r\n" +
                                                QByteArray("\x82\xa0").repeated(101) + "\r\n";
         QTest::newRow("CP932 Japanese after one ASCII byte")
-            << cp932 << "s" << "a" + QString(500, u'あ') << s
+            << cp932 << "s"
+            << "a" + QString(500, u'あ') << s
             << "a" + QByteArray("\x82\xa0").repeated(498) + "\r\n" +
                    QByteArray("\x82\xa0").repeated(2) + "\r\n";
         QTest::newRow("long subject folded")

@@ -24,8 +24,8 @@ using namespace vostrel::fake;
 namespace {
 
 WindowRig::Options optionsFor(const QByteArray &ini, quint16 port = 0) {
-    return {.ini = ini, .smtpPort = port, .realBoxes = false, .fakeReplyTimer = false,
-            .lingerMs = 100};
+    return {
+        .ini = ini, .smtpPort = port, .realBoxes = false, .fakeReplyTimer = false, .lingerMs = 100};
 }
 
 // Pastes text into a field through the real clipboard, with the keys.
@@ -91,8 +91,7 @@ private Q_SLOTS:
             win.get(Ctl::txtData)->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(win.controls().text(Ctl::lblStatus).endsWith("送信完了"), 10000);
         QVERIFY(sendTest->isEnabled());
-        QCOMPARE(QApplication::focusWidget(),
-                 userMovesFocus ? win.get(Ctl::txtData) : sendTest);
+        QCOMPARE(QApplication::focusWidget(), userMovesFocus ? win.get(Ctl::txtData) : sendTest);
         if (!userMovesFocus) {
             // Space again sends again; it does not ask to close the program.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -112,7 +111,8 @@ private Q_SLOTS:
         QTest::newRow("3000 characters in one line") << QString(3000, u'x') << true;
         QTest::newRow("3000 characters in words")
             << QStringLiteral("554 ") + QStringLiteral("word ").repeated(600) << true;
-        QTest::newRow("a short reply as it is") << QStringLiteral("550 5.1.1 no such user") << false;
+        QTest::newRow("a short reply as it is")
+            << QStringLiteral("550 5.1.1 no such user") << false;
     }
     void boxWithinTheScreen() {
         QFETCH(QString, reply);
