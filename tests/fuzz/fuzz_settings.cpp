@@ -1,8 +1,10 @@
 // The settings file reader on arbitrary bytes, and the writer's round trip.
 // Invariants: no crash; whatever the reader makes of a file, the writer writes it so that
-// the reader gets exactly the same values back, and writing those again gives the same bytes.
+// the reader gets exactly the same values back, and writing those again gives the same bytes;
+// a single-line value loses no more than its line breaks.
 #include <cstdlib>
 
+#include "platform/single_line.h"
 #include "settings/settings_file.h"
 
 using namespace vostrel;
@@ -36,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (v1 != v2 || formatSettingsFile(v2, codec) != twice)
         std::abort();
     if (codec.name() == "UTF-8" && !bytes.contains('\r') && first.lines.size() == 1 &&
-        !first.body && first.lines[0] != v1.smtpHost)
+        !first.body && singleLine(first.lines[0]) != v1.smtpHost)
         std::abort();
     return 0;
 }
