@@ -69,7 +69,8 @@ FrmMain::FrmMain(const FrmMainOptions &o)
     m_services.reset(new Services{
         m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
         o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, QLocale::system(),
-        m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system()});
+        m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system(),
+        o.localHost ? *o.localHost : m_qtLocalHost, m_qtRandom});
     m_pass = std::make_unique<SendPass>(*m_services, m_sck1, m_replyTimer, o.smtpPort);
     m_schedule = std::make_unique<SendSchedule>(*m_pass, *m_services, m_timeSend);
     m_store = std::make_unique<SettingsStore>(*m_schedule, *m_services, m_timeSend, o.programDir);

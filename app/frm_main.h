@@ -27,6 +27,7 @@ struct FrmMainOptions {
     Beeper *beeper = nullptr;
     Sleeper *sleeper = nullptr;
     Process *process = nullptr;
+    LocalHost *localHost = nullptr;
     Timer *timeSend = nullptr;   // the minute timer
     Timer *replyTimer = nullptr; // the reply time-outs of the SMTP dialogue
     int socketLingerMs = QtSocket::defaultLingerMs;
@@ -64,6 +65,8 @@ private:
     QtClock m_qtClock;
     QtDeferrer m_deferrer;
     QtProcess m_qtProcess;
+    QtLocalHost m_qtLocalHost;
+    QtRandomSource m_qtRandom;
     std::unique_ptr<Services> m_services;
     QtTimer m_qtTimeSend;
     QtTimer m_qtReplyTimer;

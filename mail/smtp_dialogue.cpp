@@ -50,6 +50,15 @@ void SmtpDialogue::sendText(const QString &text) {
     m_sck1.send(m_sv.codec.encode(text));
 }
 
+void SmtpDialogue::sendMessage() {
+    const Controls &c = m_sv.controls;
+    const QString sender = c.text(Ctl::txtSender);
+    const QDateTime date = m_sv.clock.now().moment;
+    const wire::MessageHeader header{m_subject, sender, date,
+                                     wire::messageId(sender, date, m_sv.random.next64())};
+    m_sck1.send(wire::message(header, c.text(Ctl::txtData), m_sv.codec));
+}
+
 void SmtpDialogue::sck1_Connect() {
     if (m_step != SmtpStep::Greeting)
         return;
@@ -84,7 +93,9 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
     case SmtpStep::Idle:
         return;
     case SmtpStep::Greeting:
-        sendText(wire::heloLine(c.text(Ctl::txtSender)));
+        // The connection stands by now: its local end is known.
+        sendText(
+            wire::heloLine(wire::clientName(m_sv.localHost.fullName(), m_sck1.localAddress())));
         setStep(SmtpStep::Helo);
         return;
     case SmtpStep::Helo:
@@ -103,7 +114,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         setStep(SmtpStep::Data);
         return;
     case SmtpStep::Data:
-        m_sck1.send(wire::message(m_subject, c.text(Ctl::txtData), m_sv.codec));
+        sendMessage();
         setStep(SmtpStep::Message);
         return;
     case SmtpStep::Message:

@@ -55,6 +55,7 @@ private:
     void restartReplyTimeout();
     void onReply(const SmtpReply &reply);
     void sendText(const QString &text);
+    void sendMessage();
     void failWithReply(const SmtpReply &reply);
     void failWithSocketError();
     void finishPass();

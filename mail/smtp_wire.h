@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 #include "platform/narrow_codec.h"
@@ -18,20 +19,43 @@ QString address(const QString &field);
 // whole address when it has none).
 QString domainOf(const QString &field);
 
-// "HELO " and the sender's mail domain.
-QString heloLine(const QString &sender);
+// "HELO " and the name the client gives itself (see clientName).
+QString heloLine(const QString &clientName);
 // The envelope, in RFC 5321 form (4.1.2): "MAIL FROM:<addr>", "RCPT TO:<addr>".
 QString mailFromLine(const QString &sender);
 QString rcptToLine(const QString &recipient);
 QString dataLine();
 QString quitLine();
 
-// The DATA content in the wire's code page: "Subject:", "X-Mailer:", an empty line, the
-// body with its line ends made CR LF, and the closing ".". No line is longer than
-// maxLineOctets: a longer body line goes out in pieces, each a line of its own, cut between
-// characters; a longer Subject is folded. Every line that begins with "." gets one more in
-// front.
-QByteArray message(const QString &subject, const QString &body, const NarrowCodec &codec);
+// How the client names itself (RFC 5321, 4.1.1.1 and 4.1.3): the machine's fully-qualified
+// domain name when it has one, else the address literal of the connection's local end,
+// "[192.0.2.5]" or "[IPv6:2001:db8::5]".
+QString clientName(const QString &fullName, const QString &localAddress);
+// Whether a name is a fully-qualified domain name in the letters HELO allows (RFC 1123).
+bool isDomainName(const QString &name);
+
+// The header fields of the message that are not fixed.
+struct MessageHeader {
+    QString subject;
+    QString sender;    // the field as written: "addr", "<addr>" or "Name <addr>"
+    QDateTime date;    // the time of the pass, in the local zone
+    QString messageId; // without its angle brackets
+};
+
+// A Message-ID that no other pass, here or elsewhere, gives: the time and 64 random bits,
+// "@" and the sender's mail domain.
+QString messageId(const QString &sender, const QDateTime &date, quint64 random);
+// The Date field's value in RFC 5322 form, English names whatever the locale:
+// "Sun, 20 Dec 2026 09:05:00 +0900".
+QString dateValue(const QDateTime &date);
+
+// The DATA content in the wire's code page: the header (Subject, X-Mailer, From, Date,
+// Message-ID and the MIME fields that name the code page), an empty line, the body with
+// its line ends made CR LF, and the closing ".". No line is longer than maxLineOctets: a
+// longer body line goes out in pieces, each a line of its own, cut between characters; the
+// Subject is folded. Every line that begins with "." gets one more in front. A Subject
+// that is all ASCII goes as it is; one that is not goes as RFC 2047 encoded-words.
+QByteArray message(const MessageHeader &header, const QString &body, const NarrowCodec &codec);
 
 // A value as it may stand inside one command or header line: CR and LF removed.
 QString oneLine(const QString &value);

@@ -83,6 +83,19 @@ qsizetype NarrowCodec::charSize(QByteArrayView bytes, qsizetype pos) const {
     return std::min(size, left);
 }
 
+QByteArray NarrowCodec::mimeName() const {
+    switch (m_family) {
+    case Family::Utf8:
+        return "UTF-8";
+    case Family::ShiftJis:
+        return "Shift_JIS";
+    case Family::EucJp:
+        return "EUC-JP";
+    default:
+        return m_name;
+    }
+}
+
 bool NarrowCodec::isCp932() const {
     return m_name == "CP932";
 }

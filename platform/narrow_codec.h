@@ -17,6 +17,9 @@ public:
     explicit NarrowCodec(QByteArray name);
 
     const QByteArray &name() const { return m_name; }
+    // The code page's name in MIME labels (charset=), as IANA registers it: "UTF-8",
+    // "Shift_JIS" for CP932, as Japanese mail calls it.
+    QByteArray mimeName() const;
     bool isCp932() const;
 
     // Characters the code page lacks become its replacement byte. For CP932, the characters

@@ -1,5 +1,8 @@
 #include "platform/qt_services.h"
 
+#include <QHostInfo>
+#include <QRandomGenerator>
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QThread>
@@ -16,8 +19,23 @@ void QtSleeper::sleep(int milliseconds) {
 }
 
 ClockReading QtClock::now() const {
-    const QTime t = QTime::currentTime();
-    return {t.hour(), t.minute()};
+    const QDateTime now = QDateTime::currentDateTime();
+    return {now.time().hour(), now.time().minute(), now};
+}
+
+QString QtLocalHost::fullName() const {
+    // A host name that holds a dot is taken as it stands; else the resolver's domain is added.
+    const QString host = QHostInfo::localHostName();
+    if (host.isEmpty())
+        return {};
+    if (host.contains(u'.'))
+        return host;
+    const QString domain = QHostInfo::localDomainName();
+    return domain.isEmpty() ? QString() : host + u'.' + domain;
+}
+
+quint64 QtRandomSource::next64() {
+    return QRandomGenerator::system()->generate64();
 }
 
 void QtDeferrer::post(std::function<void()> call) {

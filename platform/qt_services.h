@@ -5,7 +5,9 @@
 
 #include "platform/clock.h"
 #include "platform/deferrer.h"
+#include "platform/local_host.h"
 #include "platform/process.h"
+#include "platform/random_source.h"
 #include "platform/sound.h"
 #include "platform/timer.h"
 
@@ -25,6 +27,17 @@ public:
 class QtClock final : public Clock {
 public:
     ClockReading now() const override;
+};
+
+class QtLocalHost final : public LocalHost {
+public:
+    QString fullName() const override;
+};
+
+// The system's random source (getrandom).
+class QtRandomSource final : public RandomSource {
+public:
+    quint64 next64() override;
 };
 
 class QtDeferrer final : public Deferrer {

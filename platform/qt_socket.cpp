@@ -86,6 +86,18 @@ void QtSocket::send(const QByteArray &bytes) {
     m_socket->flush();
 }
 
+QString QtSocket::localAddress() const {
+    if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
+        return {};
+    QHostAddress a = m_socket->localAddress();
+    bool mapped = false;
+    const quint32 v4 = a.toIPv4Address(&mapped); // an IPv4 address in IPv6 form
+    if (mapped)
+        a = QHostAddress(v4);
+    a.setScopeId({});
+    return a.toString();
+}
+
 void QtSocket::close() {
     m_underWay = false;
     ++m_connection; // events still on their way for the old connection are dropped

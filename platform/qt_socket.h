@@ -34,6 +34,7 @@ public:
     void close() override;
     void connectTo(const QString &host, quint16 port) override;
     void send(const QByteArray &bytes) override;
+    QString localAddress() const override;
 
 private:
     enum class Event { Connect, DataArrival, Close, Error };

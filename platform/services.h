@@ -5,9 +5,11 @@
 #include "platform/clock.h"
 #include "platform/controls.h"
 #include "platform/deferrer.h"
+#include "platform/local_host.h"
 #include "platform/message_boxes.h"
 #include "platform/narrow_codec.h"
 #include "platform/process.h"
+#include "platform/random_source.h"
 #include "platform/sound.h"
 
 namespace vostrel {
@@ -24,6 +26,8 @@ struct Services {
     Deferrer &deferrer;
     Process &process;
     NarrowCodec codec;
+    LocalHost &localHost;
+    RandomSource &random;
 };
 
 } // namespace vostrel

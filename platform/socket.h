@@ -22,6 +22,9 @@ public:
     // any free one.
     virtual void connectTo(const QString &host, quint16 port) = 0;
     virtual void send(const QByteArray &bytes) = 0;
+    // The address of this end of the connection once it stands ("192.0.2.5", "::1");
+    // empty while there is none.
+    virtual QString localAddress() const = 0;
 
     std::function<void()> onConnect;
     std::function<void(const QByteArray &)> onDataArrival;

@@ -198,6 +198,28 @@ private Q_SLOTS:
         QVERIFY2(inside.isEmpty(), qPrintable(inside.join(' ')));
     }
 
+    void localAddressOnceConnected_data() {
+        QTest::addColumn<QString>("loopback");
+        QTest::newRow("IPv4") << "127.0.0.1";
+        QTest::newRow("IPv6") << "::1";
+    }
+    void localAddressOnceConnected() {
+        // What HELO names when the machine has no domain name: this end's address.
+        QFETCH(QString, loopback);
+        QTcpServer tcp;
+        if (!tcp.listen(QHostAddress(loopback)))
+            QSKIP("no such loopback address here");
+        QObject context;
+        QtSocket socket(&context);
+        QString whenConnected = "<not connected>";
+        socket.onConnect = [&] { whenConnected = socket.localAddress(); };
+        QCOMPARE(socket.localAddress(), QString());
+        socket.connectTo(loopback, tcp.serverPort());
+        QTRY_COMPARE_WITH_TIMEOUT(whenConnected, loopback, 10000);
+        socket.close();
+        QCOMPARE(socket.localAddress(), QString());
+    }
+
     void sentBytesReachTheServerBeforeTheEventLoopRunsAgain() {
         // The window may repaint before its event loop comes round to the socket again:
         // what send() was given is with the kernel when it returns.

@@ -189,7 +189,7 @@ private Q_SLOTS:
         rig.pass.SendMail(0);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 hi\r\n");
-        QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO b\r\n"));
+        QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO pc17.example.test\r\n"));
         rig.schedule.cmdStart_Click();
         rig.timeSend.fire();
         QCOMPARE(rig.sck1.connects, 2);

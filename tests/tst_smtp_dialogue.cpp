@@ -17,12 +17,20 @@ const QList<QByteArray> normalReplies = {"220 mx.example ESMTP\r\n", "250 mx.exa
                                          "250 2.1.0 Ok\r\n",         "250 2.1.5 Ok\r\n",
                                          "354 End data with .\r\n",  "250 2.0.0 queued\r\n"};
 
-QList<QByteArray> normalWrites() {
-    return {"HELO example.com\r\n",
+// What the client writes in a normal session: the rig's machine names itself as
+// pc17.example.test; the message is dated by the clock's reading when it is sent, and its
+// Message-ID takes the random source's draw-th number.
+QList<QByteArray> normalWrites(ClockReading at = {9, 5}, quint64 draw = 1) {
+    FakeClock clock;
+    clock.reading = at;
+    const QDateTime date = clock.now().moment;
+    const wire::MessageHeader header{"the subject", kSender, date,
+                                     wire::messageId(kSender, date, draw)};
+    return {"HELO pc17.example.test\r\n",
             "MAIL FROM:<me@example.com>\r\n",
             "RCPT TO:<you@example.org>\r\n",
             "DATA\r\n",
-            wire::message("the subject", body, NarrowCodec("UTF-8")),
+            wire::message(header, body, NarrowCodec("UTF-8")),
             "QUIT\r\n"};
 }
 
@@ -89,6 +97,8 @@ private Q_SLOTS:
     void staleSecondPassLeavesNewPass();
     void invalidBytesInReply();
     void codePageOnTheWire();
+    void heloNamesTheClient_data();
+    void heloNamesTheClient();
     void tooLargeReply();
 };
 
@@ -273,7 +283,7 @@ void TstSmtpDialogue::script() {
     rig.sck1.serverConnects();
     for (const QByteArray &r : normalReplies)
         rig.sck1.serverSends(r);
-    QCOMPARE(rig.sck1.takeWritten(), normalWrites().join());
+    QCOMPARE(rig.sck1.takeWritten(), normalWrites({9, 5}, rig.random.drawn).join());
     QCOMPARE(rig.controls.text(Ctl::lblStatus), mail_texts::statusDone({9, 5}));
 }
 
@@ -305,15 +315,51 @@ void TstSmtpDialogue::codePageOnTheWire() {
     rig.sck1.serverConnects();
     for (const QByteArray &r : normalReplies)
         rig.sck1.serverSends(r);
-    const QByteArray expected = "HELO \x97\xe1.jp\r\n"
+    // The header names the code page; the sender and the pass's time are in it.
+    const QByteArray expected = "HELO pc17.example.test\r\n"
                                 "MAIL FROM:<\x91\x97\x90\x4d\x8e\xd2@\x97\xe1.jp>\r\n"
                                 "RCPT TO:<\x88\xb6\x90\xe6@\x97\xe1.jp>\r\n"
                                 "DATA\r\n"
-                                "Subject: \x8c\x8f\x96\xbc\r\n"
-                                "X-Mailer: Vostrel by zelmo_soft\r\n\r\n"
+                                "Subject: =?Shift_JIS?B?jI+WvA==?=\r\n"
+                                "X-Mailer: Vostrel by zelmo_soft\r\n"
+                                "From: \x91\x97\x90\x4d\x8e\xd2@\x97\xe1.jp\r\n"
+                                "Date: Sun, 20 Dec 2026 12:00:00 +0900\r\n"
+                                "Message-ID: <mxv9cyo0.1@xn--fsq.jp>\r\n"
+                                "MIME-Version: 1.0\r\n"
+                                "Content-Type: text/plain; charset=Shift_JIS\r\n"
+                                "Content-Transfer-Encoding: 8bit\r\n"
+                                "\r\n"
                                 "\x96\x7b\x95\xb6\r\n\x81\x60\r\n.\r\n"
                                 "QUIT\r\n";
     QCOMPARE(rig.sck1.takeWritten(), expected);
+}
+
+void TstSmtpDialogue::heloNamesTheClient_data() {
+    QTest::addColumn<QString>("fullName");
+    QTest::addColumn<QString>("localAddress");
+    QTest::addColumn<QByteArray>("helo");
+    QTest::newRow("a name with a domain")
+        << "pc17.example.test"
+        << "192.0.2.5" << QByteArray("HELO pc17.example.test\r\n");
+    QTest::newRow("no domain, IPv4") << ""
+                                     << "192.0.2.5" << QByteArray("HELO [192.0.2.5]\r\n");
+    QTest::newRow("no domain, IPv6") << "vm"
+                                     << "2001:db8::5" << QByteArray("HELO [IPv6:2001:db8::5]\r\n");
+}
+
+void TstSmtpDialogue::heloNamesTheClient() {
+    // The sender's mail domain plays no part: the client names itself.
+    QFETCH(QString, fullName);
+    QFETCH(QString, localAddress);
+    QFETCH(QByteArray, helo);
+    Rig rig;
+    rig.localHost.name = fullName;
+    rig.sck1.local = localAddress;
+    rig.setFields("mx", "Alice <alice@example.com>", rcpt);
+    rig.pass.SendMail(0);
+    rig.sck1.serverConnects();
+    rig.sck1.serverSends("220 mx\r\n");
+    QCOMPARE(rig.sck1.takeWritten(), helo);
 }
 
 void TstSmtpDialogue::socketErrorBeforeConnect() {
@@ -349,7 +395,7 @@ void TstSmtpDialogue::commandsGoOutBeforeTheStatusLineChanges() {
     rig.controls.onPaintNow = [&] { rig.sck1.log.append("paint"); };
     rig.pass.SendMail(0);
     runNormalSession(rig);
-    const QList<QByteArray> writes = normalWrites();
+    const QList<QByteArray> writes = normalWrites(rig.clock.reading);
     auto sent = [&](int i) { return "send " + QString::fromUtf8(writes[i]); };
     const QStringList expected = {"status 送信開始",
                                   "paint",

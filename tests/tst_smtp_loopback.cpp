@@ -1,6 +1,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -11,6 +14,20 @@
 
 using namespace vostrel;
 using namespace vostrel::fake;
+
+namespace {
+
+// A delivered message as Python's email package reads it (read_message.py).
+QJsonObject readMessage(const QString &path) {
+    QProcess p;
+    p.start(VOSTREL_SMTP_PYTHON, {VOSTREL_TEST_DIR "/read_message.py", path});
+    if (!p.waitForFinished(20000) || p.exitCode() != 0)
+        return {{"defects", QJsonArray{"read_message.py failed: " +
+                                       QString::fromUtf8(p.readAllStandardError())}}};
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+} // namespace
 
 // A whole send pass, with a second recipient, over a real QTcpSocket to a real SMTP server
 // (aiosmtpd) on loopback.
@@ -42,14 +59,23 @@ private Q_SLOTS:
                                   10000);
         QVERIFY(controls.isEnabled(Ctl::cmdSendTest));
 
-        const QByteArray expected = "Subject: テスト\r\nX-Mailer: Vostrel by zelmo_soft\r\n\r\n"
-                                    "こんにちは\r\n.\r\n..two\r\nend\r\n";
         const QStringList rcpts = {"first@example.org", "second@example.net"};
+        QStringList ids;
         for (int i = 1; i <= 2; ++i) {
-            QCOMPARE(m_sink.read(i, "eml"), expected);
             QCOMPARE(QString::fromUtf8(m_sink.read(i, "env")),
                      "me@example.com\n" + rcpts[i - 1] + "\n");
+            // As a mail reader reads it: a valid message, the typed subject and body.
+            const QJsonObject read = readMessage(m_sink.path(i, "eml"));
+            QCOMPARE(read["defects"].toArray(), QJsonArray());
+            QCOMPARE(read["subject"].toString(), QString("テスト"));
+            QCOMPARE(read["from"].toString(), QString("me@example.com"));
+            QCOMPARE(read["date"].toString(), QString("Sun, 20 Dec 2026 09:05:00 +0900"));
+            QCOMPARE(read["charset"].toString(), QString("utf-8"));
+            QCOMPARE(read["body"].toString(), QString("こんにちは\n.\n..two\nend\n"));
+            ids.append(read["message_id"].toString());
+            QVERIFY(ids.last().endsWith("@example.com>"));
         }
+        QVERIFY(ids[0] != ids[1]);
     }
 
     void longJapaneseLineFromANamedSender() {

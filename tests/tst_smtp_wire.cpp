@@ -1,4 +1,8 @@
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimeZone>
+
+#include <algorithm>
 
 #include "mail/smtp_wire.h"
 
@@ -10,39 +14,75 @@ QByteArray repeated(const QString &s, int n) {
     return s.repeated(n).toUtf8();
 }
 
+const QDateTime nineFive(QDate(2026, 12, 20), QTime(9, 5), QTimeZone(9 * 3600));
+
+wire::MessageHeader headerWith(const QString &subject) {
+    return {subject, QStringLiteral("Me <me@example.com>"), nineFive,
+            QStringLiteral("id.1@example.com")};
+}
+
+// The Subject field's value read back as a mail reader reads it: folding undone, each
+// encoded-word decoded, the white space between two encoded-words dropped.
+QString decodedSubject(const QByteArray &message, QStringList *lines = nullptr) {
+    const qsizetype start = message.indexOf("Subject: ") + 9;
+    const qsizetype end = message.indexOf("\r\nX-Mailer:");
+    const QList<QByteArray> parts = message.mid(start, end - start).split('\n');
+    QString out;
+    for (QByteArray part : parts) {
+        part = part.trimmed();
+        if (lines)
+            lines->append(QString::fromLatin1(part));
+        if (!part.startsWith("=?")) {
+            out += QString::fromUtf8(part);
+            continue;
+        }
+        const QList<QByteArray> f = part.split('?'); // "=", charset, "B", text, "="
+        const QByteArray bytes = QByteArray::fromBase64(f.value(3));
+        out += NarrowCodec(f.value(1) == "Shift_JIS" ? "CP932" : f.value(1)).decode(bytes);
+    }
+    return out;
+}
+
 } // namespace
 
 class TstSmtpWire : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void helo_data() {
-        QTest::addColumn<QString>("sender");
-        QTest::addColumn<QString>("line");
-        QTest::newRow("domain") << "me@example.com"
-                                << "HELO example.com\r\n";
-        QTest::newRow("no at: whole sender") << "localpart"
-                                             << "HELO localpart\r\n";
-        QTest::newRow("two at signs: after the first") << "a@b@c"
-                                                       << "HELO b@c\r\n";
-        QTest::newRow("at last: nothing behind the blank") << "me@"
-                                                           << "HELO \r\n";
-        QTest::newRow("full-width at is not an at") << "me＠example.com"
-                                                    << "HELO me＠example.com\r\n";
-        QTest::newRow("CR LF in the sender removed") << "me@ex\r\nRSET"
-                                                     << "HELO exRSET\r\n";
-        QTest::newRow("lone CR removed") << "me@ex\r"
-                                         << "HELO ex\r\n";
-        QTest::newRow("in angle brackets") << "<alice@example.test>"
-                                           << "HELO example.test\r\n";
-        QTest::newRow("with a name") << "Alice <alice@example.test>"
-                                     << "HELO example.test\r\n";
-        QTest::newRow("blanks around") << "  me@example.com \t"
-                                       << "HELO example.com\r\n";
+    void clientName_data() {
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QString>("localAddress");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a name with its domain") << "pc17.example.co.jp"
+                                                << "192.0.2.5"
+                                                << "pc17.example.co.jp";
+        QTest::newRow("no domain: IPv4 literal") << ""
+                                                 << "192.0.2.5"
+                                                 << "[192.0.2.5]";
+        QTest::newRow("no domain: IPv6 literal") << ""
+                                                 << "::1"
+                                                 << "[IPv6:::1]";
+        QTest::newRow("a bare host name is no domain") << "vm"
+                                                       << "127.0.0.1"
+                                                       << "[127.0.0.1]";
+        QTest::newRow("localdomain is no domain") << "vm.localdomain"
+                                                  << "127.0.0.1"
+                                                  << "[127.0.0.1]";
+        QTest::newRow("letters HELO does not allow") << "my_pc.example"
+                                                     << "10.0.0.7"
+                                                     << "[10.0.0.7]";
+        QTest::newRow("non-ASCII name") << "ホスト.example"
+                                        << "10.0.0.7"
+                                        << "[10.0.0.7]";
+        QTest::newRow("a label that ends in a hyphen") << "pc-.example"
+                                                       << "10.0.0.7"
+                                                       << "[10.0.0.7]";
     }
-    void helo() {
-        QFETCH(QString, sender);
-        QFETCH(QString, line);
-        QCOMPARE(wire::heloLine(sender), line);
+    void clientName() {
+        QFETCH(QString, fullName);
+        QFETCH(QString, localAddress);
+        QFETCH(QString, name);
+        QCOMPARE(wire::clientName(fullName, localAddress), name);
+        QCOMPARE(wire::heloLine(wire::clientName(fullName, localAddress)), "HELO " + name + "\r\n");
     }
 
     void envelope_data() {
@@ -117,11 +157,11 @@ private Q_SLOTS:
         QTest::newRow("LF CR is two line ends") << utf8 << "s"
                                                 << "a\n\rb" << s << QByteArray("a\r\n\r\nb\r\n");
         QTest::newRow("japanese") << utf8 << "件名"
-                                  << "本文です\r\n．全角" << QByteArray("件名\r\n")
+                                  << "本文です\r\n．全角" << QByteArray("=?UTF-8?B?5Lu25ZCN?=\r\n")
                                   << QByteArray("本文です\r\n．全角\r\n");
         QTest::newRow("japanese in CP932")
             << cp932 << "件名"
-            << "本文です\r\n．全角" << QByteArray("\x8c\x8f\x96\xbc\r\n")
+            << "本文です\r\n．全角" << QByteArray("=?Shift_JIS?B?jI+WvA==?=\r\n")
             << QByteArray("\x96\x7b\x95\xb6\x82\xc5\x82\xb7\r\n\x81\x44\x91\x53\x8a\x70\r\n");
         QTest::newRow("no-break space and U+2028 as they are")
             << utf8 << "s"
@@ -159,10 +199,6 @@ private Q_SLOTS:
             << utf8 << QString(1000, u'S') << "b"
             << QByteArray(989, 'S') + "\r\n " + QByteArray(11, 'S') + "\r\n"
             << QByteArray("b\r\n");
-        QTest::newRow("long Japanese subject folded between characters")
-            << utf8 << QString(340, u'件') << "b"
-            << repeated("件", 329) + "\r\n " + repeated("件", 11) + "\r\n"
-            << QByteArray("b\r\n");
     }
     void message() {
         QFETCH(QByteArray, codePage);
@@ -170,20 +206,110 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QByteArray, subjectOnWire);
         QFETCH(QByteArray, bodyOnWire);
+        const NarrowCodec codec(codePage);
+        const bool ascii = std::all_of(bodyOnWire.cbegin(), bodyOnWire.cend(),
+                                       [](char c) { return quint8(c) < 0x80; });
         const QByteArray expected = "Subject: " + subjectOnWire +
-                                    "X-Mailer: Vostrel by zelmo_soft\r\n\r\n" + bodyOnWire +
-                                    ".\r\n";
-        const QByteArray data = wire::message(subject, body, NarrowCodec(codePage));
+                                    "X-Mailer: Vostrel by zelmo_soft\r\n"
+                                    "From: me@example.com\r\n"
+                                    "Date: Sun, 20 Dec 2026 09:05:00 +0900\r\n"
+                                    "Message-ID: <id.1@example.com>\r\n"
+                                    "MIME-Version: 1.0\r\n"
+                                    "Content-Type: text/plain; charset=" +
+                                    codec.mimeName() +
+                                    "\r\nContent-Transfer-Encoding: " + (ascii ? "7bit" : "8bit") +
+                                    "\r\n\r\n" + bodyOnWire + ".\r\n";
+        const QByteArray data = wire::message(headerWith(subject), body, codec);
         QCOMPARE(data, expected);
         for (const QByteArray &line : data.split('\n'))
             QVERIFY(line.size() <= wire::maxLineOctets + 1);
     }
 
+    void encodedSubject_data() {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("Japanese, UTF-8") << QByteArray("UTF-8") << "件名　テスト①";
+        QTest::newRow("Japanese, CP932") << QByteArray("CP932") << "件名　テスト①髙";
+        QTest::newRow("mixed") << QByteArray("UTF-8") << "Re: 会議 at 9:05";
+        QTest::newRow("long, UTF-8")
+            << QByteArray("UTF-8") << QString("長い件名です。").repeated(60);
+        QTest::newRow("long, CP932")
+            << QByteArray("CP932") << QString("長い件名です。").repeated(60);
+        QTest::newRow("four-byte characters")
+            << QByteArray("UTF-8") << QString("𠮷野家").repeated(30);
+    }
+    void encodedSubject() {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, subject);
+        const NarrowCodec codec(codePage);
+        const QByteArray data = wire::message(headerWith(subject), "b", codec);
+        QStringList words;
+        QCOMPARE(decodedSubject(data, &words), subject);
+        for (const QString &w : words) {
+            QVERIFY2(w.size() <= 75, qPrintable(w));
+            QVERIFY(w.startsWith("=?" + codec.mimeName() + "?B?") && w.endsWith("?="));
+        }
+        // Nothing but ASCII in the header.
+        const QByteArray head = data.left(data.indexOf("\r\n\r\n"));
+        QVERIFY(std::all_of(head.cbegin(), head.cend(), [](char c) { return quint8(c) < 0x80; }));
+    }
+
+    void date_data() {
+        QTest::addColumn<QDateTime>("date");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("nine hours ahead") << nineFive << "Sun, 20 Dec 2026 09:05:00 +0900";
+        QTest::newRow("behind, with minutes")
+            << QDateTime(QDate(2026, 7, 4), QTime(23, 59, 7), QTimeZone(-(3 * 3600 + 1800)))
+            << "Sat, 4 Jul 2026 23:59:07 -0330";
+        QTest::newRow("UTC") << QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc())
+                             << "Fri, 1 Jan 2027 00:00:00 +0000";
+    }
+    void date() {
+        QFETCH(QDateTime, date);
+        QFETCH(QString, value);
+        QCOMPARE(wire::dateValue(date), value);
+        // The user's locale plays no part: a Japanese one still gives English names.
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+        const QString inJapanese = wire::dateValue(date);
+        QLocale::setDefault(before);
+        QCOMPARE(inJapanese, value);
+    }
+
+    void messageIds_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("domain");
+        QTest::newRow("plain") << "me@example.com"
+                               << "example.com";
+        QTest::newRow("named") << "Alice <alice@example.test>"
+                               << "example.test";
+        QTest::newRow("international domain") << "me@例.jp"
+                                              << "xn--fsq.jp";
+        QTest::newRow("no domain") << "localpart"
+                                   << "vostrel.invalid";
+    }
+    void messageIds() {
+        QFETCH(QString, sender);
+        QFETCH(QString, domain);
+        const QString a = wire::messageId(sender, nineFive, 1);
+        const QString b = wire::messageId(sender, nineFive, 2);
+        const QString later = wire::messageId(sender, nineFive.addMSecs(1), 1);
+        QVERIFY(a.endsWith("@" + domain));
+        QVERIFY(a != b && a != later && b != later);
+        const QRegularExpression dotAtom("^[A-Za-z0-9.]+@[A-Za-z0-9.-]+$");
+        QVERIFY2(dotAtom.match(a).hasMatch(), qPrintable(a));
+    }
+
     void subjectHeaderCannotInjectHeaders() {
         const NarrowCodec utf8("UTF-8");
-        const QByteArray data = wire::message("hi\r\nBcc: victim@x", "b", utf8);
+        const QByteArray data = wire::message(headerWith("hi\r\nBcc: victim@x"), "b", utf8);
         QVERIFY(data.startsWith("Subject: hiBcc: victim@x\r\nX-Mailer:"));
-        QCOMPARE(wire::message("", "b", utf8).left(11), QByteArray("Subject: \r\n"));
+        QCOMPARE(wire::message(headerWith(""), "b", utf8).left(11), QByteArray("Subject: \r\n"));
+        wire::MessageHeader h = headerWith("s");
+        h.sender = "a@b\r\nBcc: victim@x";
+        h.messageId = "x@y\r\nBcc: victim@x";
+        const QByteArray injected = wire::message(h, "b", utf8);
+        QCOMPARE(injected.count("\r\nBcc:"), 0);
     }
 };
 

@@ -44,9 +44,12 @@ void BM_MessageAssembly(benchmark::State &state) {
     const bool japanese = state.range(1) != 0;
     const NarrowCodec codec(state.range(1) == 2 ? "CP932" : "UTF-8");
     const QString body = makeBody(state.range(0), japanese);
+    const QDateTime date = QDateTime::currentDateTime();
+    const wire::MessageHeader header{QStringLiteral("件名"), QStringLiteral("me@example.com"), date,
+                                     wire::messageId(QStringLiteral("me@example.com"), date, 1)};
     qsizetype out = 0;
     for (auto _ : state) {
-        const QByteArray wire = wire::message(QStringLiteral("件名"), body, codec);
+        const QByteArray wire = wire::message(header, body, codec);
         out = wire.size();
         benchmark::DoNotOptimize(wire.constData());
     }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 #include <deque>
 #include <functional>
 
@@ -116,8 +117,28 @@ public:
 
 class FakeClock final : public Clock {
 public:
-    ClockReading now() const override { return reading; }
+    // A reading given as hour and minute only falls on 20 December 2026, nine hours ahead
+    // of UTC.
+    ClockReading now() const override {
+        ClockReading r = reading;
+        if (!r.moment.isValid())
+            r.moment = QDateTime(QDate(2026, 12, 20), QTime(r.hour, r.minute), QTimeZone(9 * 3600));
+        return r;
+    }
     ClockReading reading{12, 0};
+};
+
+// Counts 1, 2, 3, ...
+class FakeRandomSource final : public RandomSource {
+public:
+    quint64 next64() override { return ++drawn; }
+    quint64 drawn = 0;
+};
+
+class FakeLocalHost final : public LocalHost {
+public:
+    QString fullName() const override { return name; }
+    QString name = QStringLiteral("pc17.example.test");
 };
 
 class FakeDeferrer final : public Deferrer {
@@ -179,6 +200,7 @@ public:
         written += bytes;
         log.append(QStringLiteral("send ") + QString::fromUtf8(bytes));
     }
+    QString localAddress() const override { return connected ? local : QString(); }
 
     // The server's side.
     void serverConnects() {
@@ -207,6 +229,7 @@ public:
 
     QString host;
     quint16 port = 0;
+    QString local = QStringLiteral("192.0.2.5"); // this end's address while connected
     bool connected = false;
     int connects = 0;
     QByteArray written;

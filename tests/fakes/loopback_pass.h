@@ -24,9 +24,12 @@ struct LoopbackPass {
     FakeClock clock;
     QtDeferrer deferrer{&context};
     FakeProcess process;
-    Services sv{controls, boxes,   beeper,
-                sleeper,  clock,   QLocale::c(),
-                deferrer, process, NarrowCodec("UTF-8")};
+    QtLocalHost localHost; // the machine's own name, as the program gives it
+    QtRandomSource random;
+    Services sv{controls,  boxes,   beeper,
+                sleeper,   clock,   QLocale::c(),
+                deferrer,  process, NarrowCodec("UTF-8"),
+                localHost, random};
     FakeTimer fakeReplyTimer;
     QtTimer qtReplyTimer{&context};
     QtSocket sck1{&context};

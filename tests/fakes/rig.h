@@ -18,6 +18,8 @@ struct Rig {
     FakeClock clock;
     FakeDeferrer deferrer;
     FakeProcess process;
+    FakeLocalHost localHost;
+    FakeRandomSource random;
     Services services;
     FakeTimer timeSend;
     FakeTimer replyTimer;
@@ -29,8 +31,8 @@ struct Rig {
     // programDir: where vostrel.ini is looked for; by default a directory that is not there.
     explicit Rig(const QString &programDir = QStringLiteral("/nonexistent/vostrel-test"),
                  NarrowCodec codec = NarrowCodec("UTF-8"))
-        : services{controls,     boxes,    beeper,  sleeper,         clock,
-                   QLocale::c(), deferrer, process, std::move(codec)},
+        : services{controls, boxes,   beeper,           sleeper,   clock, QLocale::c(),
+                   deferrer, process, std::move(codec), localHost, random},
           pass(services, sck1, replyTimer), schedule(pass, services, timeSend),
           store(schedule, services, timeSend, programDir) {
         controls.onClick = [this](Ctl c) {

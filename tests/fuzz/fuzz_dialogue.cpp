@@ -15,11 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fake::Rig rig;
     rig.setFields("mx", "me@example.com", "you@example.org");
     rig.controls.setText(Ctl::txtData, "a\r\n.\r\nb");
+    const QDateTime date = rig.clock.now().moment;
+    const wire::MessageHeader header{QString(), "me@example.com", date,
+                                     wire::messageId("me@example.com", date, 1)};
     const QByteArray dialogue =
-        (wire::heloLine("me@example.com") + wire::mailFromLine("me@example.com") +
+        (wire::heloLine(rig.localHost.name) + wire::mailFromLine("me@example.com") +
          wire::rcptToLine("you@example.org") + wire::dataLine())
             .toUtf8() +
-        wire::message(QString(), "a\r\n.\r\nb", NarrowCodec("UTF-8"));
+        wire::message(header, "a\r\n.\r\nb", NarrowCodec("UTF-8"));
     const QByteArray quit = wire::quitLine().toUtf8();
 
     rig.pass.SendMail(0);

@@ -5,6 +5,7 @@
 // undoing the dot-stuffing and joining the pieces gives back the body's lines, and every
 // piece decodes on its own (no character is cut).
 #include <QList>
+#include <QTimeZone>
 #include <cstdlib>
 
 #include "mail/smtp_wire.h"
@@ -15,7 +16,10 @@ using namespace vostrel;
 namespace {
 
 void check(const QString &subject, const QString &body, const NarrowCodec &codec) {
-    const QByteArray data = wire::message(subject, body, codec);
+    const QDateTime date(QDate(2026, 12, 20), QTime(9, 5), QTimeZone(9 * 3600));
+    const wire::MessageHeader header{subject, QStringLiteral("me@example.com"), date,
+                                     QStringLiteral("1.1@example.com")};
+    const QByteArray data = wire::message(header, body, codec);
     for (qsizetype i = 0; i < data.size(); ++i) {
         if (data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n'))
             std::abort();
@@ -29,15 +33,28 @@ void check(const QString &subject, const QString &body, const NarrowCodec &codec
     for (const QByteArray &l : lines)
         if (l.size() > wire::maxLineOctets + 1) // the CR is still on it
             std::abort();
-    // Header: "Subject: ..." and its folded lines, X-Mailer, then the empty line.
-    qsizetype i = 1;
+    // Header: "Subject: ..." and its folded lines, X-Mailer and the other fields, each once,
+    // in ASCII but for the sender's address, then the empty line.
     if (!lines[0].startsWith("Subject: "))
         std::abort();
+    qsizetype i = 1;
     while (i < lines.size() && lines[i].startsWith(' '))
         ++i;
-    if (i + 1 >= lines.size() || lines[i] != "X-Mailer: Vostrel by zelmo_soft\r" ||
-        lines[i + 1] != "\r")
+    const QList<QByteArray> fields = {"X-Mailer: Vostrel by zelmo_soft\r",
+                                      "From: ",
+                                      "Date: ",
+                                      "Message-ID: <",
+                                      "MIME-Version: 1.0\r",
+                                      "Content-Type: ",
+                                      "Content-Transfer-Encoding: "};
+    for (const QByteArray &field : fields) {
+        if (i >= lines.size() || !lines[i].startsWith(field))
+            std::abort();
+        ++i;
+    }
+    if (i >= lines.size() || lines[i] != "\r")
         std::abort();
+    --i; // the body starts two lines on, as before
     // What the body became, its pieces undone (the last two "lines" are "." and "").
     bool bodyDecodes = false;
     (void)codec.decode(codec.encode(body), &bodyDecodes);
