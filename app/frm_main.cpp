@@ -13,6 +13,7 @@
 
 #include "app/button_focus.h"
 #include "app/fitted_check_box_style.h"
+#include "app/fitted_controls.h"
 #include "app/single_line_validator.h"
 #include "app/status_line.h"
 #include "app/subject_box.h"
@@ -42,7 +43,7 @@ template <typename W> W *place(W *w, const QRect &r) {
 }
 
 QLabel *label(QWidget *parent, const QString &caption, const QRect &r) {
-    auto *l = place(new QLabel(caption, parent), r);
+    auto *l = new FittedLabel(caption, parent, r);
     l->setFocusPolicy(Qt::NoFocus);
     l->setTextFormat(Qt::PlainText);
     return l;
@@ -125,9 +126,8 @@ void FrmMain::buildControls() {
     txtRcpt2 = named(Ctl::txtRcpt2, lineEdit(this, twips(1020, 2280, 3435, 270), Label8));
     Label3 = label(this, QStringLiteral("件名　："), twips(300, 2700, 735, 195));
     txtSubject = named(Ctl::txtSubject, lineEdit(this, twips(1020, 2640, 3435, 270), Label3));
-    chkSubject = named(Ctl::chkSubject,
-                       place(new QCheckBox(QStringLiteral("件名を送信時間にする(&J)"), this),
-                             twips(1020, 3000, 2535, 195)));
+    chkSubject = named(Ctl::chkSubject, new FittedCheckBox(QStringLiteral("件名を送信時間にする(&J)"),
+                                                           this, twips(1020, 3000, 2535, 195)));
     auto *fitted = new FittedCheckBoxStyle;
     fitted->setParent(chkSubject);
     chkSubject->setStyle(fitted);

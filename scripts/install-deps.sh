@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n fonts-ipafont-gothic)
 case "${1:-run}" in
   run) ;;
-  test) packages+=(python3-aiosmtpd clang libclang-rt-14-dev libbenchmark-dev appstream locales) ;;
+  test) packages+=(python3-aiosmtpd clang libclang-rt-14-dev libbenchmark-dev appstream locales
+                   fonts-noto-cjk) ;;
   shot) packages+=(xvfb xauth imagemagick) ;;
   *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;
 esac

@@ -112,8 +112,21 @@ private Q_SLOTS:
         Window win;
         QWidget *c = win.w->findChild<QWidget *>(name);
         QVERIFY(c);
-        QCOMPARE(c->geometry(),
-                 QRect(rect.x() / 15, rect.y() / 15, rect.width() / 15, rect.height() / 15));
+        const QRect design(rect.x() / 15, rect.y() / 15, rect.width() / 15, rect.height() / 15);
+        if (qobject_cast<QCheckBox *>(c)) {
+            // Its place and width; as tall as its font needs, never less than designed.
+            QCOMPARE(c->pos(), design.topLeft());
+            QCOMPARE(c->width(), design.width());
+            QVERIFY(c->height() >= design.height());
+        } else if (qobject_cast<QLabel *>(c) && c->height() != design.height()) {
+            // A label that its font makes taller stays level with its field.
+            QCOMPARE(c->x(), design.x());
+            QCOMPARE(c->width(), design.width());
+            QVERIFY(c->height() > design.height());
+            QVERIFY(qAbs(c->geometry().center().y() - design.center().y()) <= 1);
+        } else {
+            QCOMPARE(c->geometry(), design);
+        }
         QString shown;
         if (auto *b = qobject_cast<QAbstractButton *>(c))
             shown = b->text();
