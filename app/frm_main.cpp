@@ -100,7 +100,21 @@ void FrmMain::buildControls() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(4680 / 15, 7395 / 15);
+    // The window has the design's fixed size. Under X11 it is fixed for good: the window
+    // manager offers no maximize (the Motif hints leave it out) and resizes nothing. Under
+    // Wayland the compositor decides: Qt's own title bar offers maximize whatever the hints,
+    // a compositor may maximize a window on its own, and xdg-shell requires a maximized or
+    // full-screen window to take the size it is given, or the compositor ends the
+    // connection (and the program, unsaved). So there the design size is only the least:
+    // the window follows the compositor, its controls keep their places, the rest is its
+    // background, and it goes back to its own size when the compositor lets go.
+    const QSize design(4680 / 15, 7395 / 15);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        resize(design);
+        setMinimumSize(design);
+    } else {
+        setFixedSize(design);
+    }
     setFont(windowFont());
 
     // Each control becomes known by its name as it is made.
@@ -126,8 +140,9 @@ void FrmMain::buildControls() {
     txtRcpt2 = named(Ctl::txtRcpt2, lineEdit(this, twips(1020, 2280, 3435, 270), Label8));
     Label3 = label(this, QStringLiteral("件名　："), twips(300, 2700, 735, 195));
     txtSubject = named(Ctl::txtSubject, lineEdit(this, twips(1020, 2640, 3435, 270), Label3));
-    chkSubject = named(Ctl::chkSubject, new FittedCheckBox(QStringLiteral("件名を送信時間にする(&J)"),
-                                                           this, twips(1020, 3000, 2535, 195)));
+    chkSubject =
+        named(Ctl::chkSubject, new FittedCheckBox(QStringLiteral("件名を送信時間にする(&J)"), this,
+                                                  twips(1020, 3000, 2535, 195)));
     auto *fitted = new FittedCheckBoxStyle;
     fitted->setParent(chkSubject);
     chkSubject->setStyle(fitted);

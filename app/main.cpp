@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/desktop_identity.h"
 #include "app/display_check.h"
 #include "app/frm_main.h"
 #include "app/qt_translations.h"
@@ -11,6 +12,7 @@ int main(int argc, char *argv[]) {
         return 1;
     }
     QApplication app(argc, argv);
+    vostrel::setDesktopIdentity();
     vostrel::installQtTranslations(app);
     vostrel::FrmMain window;
     window.show();

@@ -10,6 +10,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 desktop="$prefix/share/applications/org.vostrel.Vostrel.desktop"
 grep -qx 'Icon=vostrel' "$desktop"
 grep -qx 'StartupNotify=true' "$desktop"
+grep -qx 'StartupWMClass=vostrel' "$desktop"
 grep -qx "Exec=$prefix/bin/vostrel" "$desktop"
 test -f "$prefix/share/icons/hicolor/scalable/apps/vostrel.svg"
 test -f "$prefix/share/icons/hicolor/128x128/apps/vostrel.png"
