@@ -74,7 +74,7 @@ FrmMain::FrmMain(const FrmMainOptions &o)
         o.localHost ? *o.localHost : m_qtLocalHost, m_qtRandom});
     m_pass = std::make_unique<SendPass>(*m_services, m_sck1, m_replyTimer, o.smtpPort);
     m_schedule = std::make_unique<SendSchedule>(*m_pass, *m_services, m_timeSend);
-    m_store = std::make_unique<SettingsStore>(*m_schedule, *m_services, m_timeSend, o.programDir);
+    m_store = std::make_unique<SettingsStore>(*m_schedule, *m_services, o.programDir);
 
     buildControls();
     wireEvents();
@@ -246,7 +246,7 @@ void FrmMain::unload() {
         return;
     // From here on no event reaches the logic; a session under way is dropped.
     m_unloaded = true;
-    m_timeSend.stop();
+    m_schedule->windowClosing();
     m_replyTimer.stop();
     m_sck1.close();
     m_store->save();

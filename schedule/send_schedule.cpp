@@ -38,18 +38,28 @@ void SendSchedule::txtSendSpan_LostFocus() {
 void SendSchedule::timeSend_Timer() {
     // A count at the smallest 32-bit value stays there: it can never reach a send anyway,
     // and lowering it further would overflow.
-    if (sendCountdown == std::numeric_limits<qint32>::min())
+    if (m_sendCountdown == std::numeric_limits<qint32>::min())
         return;
-    --sendCountdown;
-    if (sendCountdown == 0) {
-        sendCountdown = sendSpan;
+    --m_sendCountdown;
+    if (m_sendCountdown == 0) {
+        m_sendCountdown = m_sendSpan;
         m_pass.SendMail(0);
     }
 }
 
 void SendSchedule::takeInterval(qint32 minutes) {
-    sendSpan = minutes;
-    sendCountdown = minutes;
+    m_sendSpan = minutes;
+    m_sendCountdown = minutes;
+}
+
+void SendSchedule::settingsLoaded(qint32 minutes) {
+    takeInterval(minutes);
+    stopTicking();
+    m_sv.controls.setEnabled(Ctl::cmdStop, false);
+}
+
+void SendSchedule::stopTicking() {
+    m_timeSend.stop();
 }
 
 void SendSchedule::cmdStart_Click() {
@@ -60,7 +70,7 @@ void SendSchedule::cmdStart_Click() {
 }
 
 void SendSchedule::cmdStop_Click() {
-    m_timeSend.stop();
+    stopTicking();
     m_sv.controls.setEnabled(Ctl::cmdStart, true);
     m_sv.controls.setEnabled(Ctl::cmdStop, false);
     // txtSubject comes back too, whatever chkSubject says.

@@ -18,15 +18,25 @@ public:
     void cmdStart_Click();
     void cmdStop_Click();
 
-    // The interval in force, as the settings load finds it: both numbers take it.
+    // The interval in force: both numbers take it.
     void takeInterval(qint32 minutes);
+    // The settings load is done: its interval is in force, and the schedule is stopped, as
+    // after every start-up.
+    void settingsLoaded(qint32 minutes);
+    // The window closes: no tick comes any more.
+    void windowClosing() { stopTicking(); }
 
     // The interval in minutes, and the minutes left until the next scheduled send.
-    qint32 sendSpan = 0;
-    qint32 sendCountdown = 0;
+    qint32 sendSpan() const { return m_sendSpan; }
+    qint32 sendCountdown() const { return m_sendCountdown; }
 
 private:
     void setInputsEnabled(bool enabled);
+    // The one place timeSend stops.
+    void stopTicking();
+
+    qint32 m_sendSpan = 0;
+    qint32 m_sendCountdown = 0;
 
     SendPass &m_pass;
     Services &m_sv;

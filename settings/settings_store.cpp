@@ -51,26 +51,25 @@ bool replaceWhole(const QString &path, const QByteArray &bytes) {
 
 } // namespace
 
-SettingsStore::SettingsStore(SendSchedule &schedule, Services &services, Timer &timeSend,
-                             QString programDir)
-    : m_schedule(schedule), m_sv(services), m_timeSend(timeSend), m_dir(std::move(programDir)) {}
+SettingsStore::SettingsStore(SendSchedule &schedule, Services &services, QString programDir)
+    : m_schedule(schedule), m_sv(services), m_dir(std::move(programDir)) {}
 
 QString SettingsStore::path() const {
     const QString dir = m_dir.isEmpty() ? QCoreApplication::applicationDirPath() : m_dir;
     return dir + QLatin1Char('/') + fileName();
 }
 
-void SettingsStore::applyDefaults() {
+qint32 SettingsStore::applyDefaults() {
     Controls &c = m_sv.controls;
     c.setText(Ctl::txtSmtpHost, QStringLiteral("localhost"));
     c.setText(Ctl::txtSendSpan, QString::number(defaultInterval));
     c.setText(Ctl::txtSender, QStringLiteral("sender@example.com"));
     c.setText(Ctl::txtRcpt, QStringLiteral("recipient@example.com"));
-    m_schedule.takeInterval(defaultInterval);
+    return defaultInterval;
 }
 
 void SettingsStore::load() {
-    applyDefaults();
+    qint32 interval = applyDefaults();
 
     Controls &c = m_sv.controls;
     const QString file = path();
@@ -85,7 +84,7 @@ void SettingsStore::load() {
         // No range check for the interval: that runs when the user leaves the field.
         if (const auto span =
                 lines.size() >= 2 ? readRoundedDown(lines[1], m_sv.locale) : std::nullopt) {
-            m_schedule.takeInterval(*span);
+            interval = *span;
         }
         // A state other than 0, 1 or 2 leaves the box as designed.
         const auto state =
@@ -96,8 +95,7 @@ void SettingsStore::load() {
             c.setText(Ctl::txtData, *content.body);
     }
 
-    m_timeSend.stop();
-    c.setEnabled(Ctl::cmdStop, false);
+    m_schedule.settingsLoaded(interval);
 }
 
 SettingsValues fieldValues(const Controls &c) {

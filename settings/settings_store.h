@@ -3,7 +3,6 @@
 #include <QString>
 
 #include "platform/services.h"
-#include "platform/timer.h"
 #include "schedule/send_schedule.h"
 #include "settings/settings_file.h"
 
@@ -18,8 +17,7 @@ public:
     static QString fileName() { return QStringLiteral("vostrel.ini"); }
 
     // programDir: where vostrel.ini lives; the program's own directory when empty.
-    SettingsStore(SendSchedule &schedule, Services &services, Timer &timeSend,
-                  QString programDir = {});
+    SettingsStore(SendSchedule &schedule, Services &services, QString programDir = {});
 
     QString path() const;
 
@@ -30,11 +28,11 @@ public:
     void save();
 
 private:
-    void applyDefaults();
+    // Puts the defaults into the fields; returns the default interval.
+    qint32 applyDefaults();
 
     SendSchedule &m_schedule;
     Services &m_sv;
-    Timer &m_timeSend;
     QString m_dir;
 };
 

@@ -16,7 +16,7 @@ int main(int argc, char *argv[]) {
     options.process = &process;
     options.programDir = QString::fromLocal8Bit(argv[1]);
     vostrel::FrmMain window(options);
-    std::printf("%d\n", int(window.schedule().sendSpan));
+    std::printf("%d\n", int(window.schedule().sendSpan()));
     window.controls().setText(vostrel::Ctl::txtSubject, QStringLiteral("テ"));
     window.close();
     return process.ended == 1 ? 0 : 3;

@@ -300,9 +300,9 @@ private Q_SLOTS:
         if (!clicked)
             QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSendSpan));
         if (clicked && from == "txtSendSpan")
-            QCOMPARE(win.w->schedule().sendSpan, 10);
+            QCOMPARE(win.w->schedule().sendSpan(), 10);
         if (from != "txtSendSpan")
-            QCOMPARE(win.w->schedule().sendSpan, 3); // as loaded
+            QCOMPARE(win.w->schedule().sendSpan(), 3); // as loaded
     }
 
     void stopWhileRunningByMnemonic() {
@@ -321,14 +321,14 @@ private Q_SLOTS:
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         win.timeSend.fire();
         win.timeSend.fire();
-        QCOMPARE(win.w->schedule().sendCountdown, 8);
+        QCOMPARE(win.w->schedule().sendCountdown(), 8);
         QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
         QTest::mouseClick(win.get(Ctl::txtSmtpHost), Qt::LeftButton);
         QTRY_COMPARE(QApplication::focusWidget(), win.get(Ctl::txtSmtpHost));
         QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
         // Disabling the fields pushed the focus on, but nobody left 送信間隔.
-        QCOMPARE(win.w->schedule().sendCountdown, 8);
+        QCOMPARE(win.w->schedule().sendCountdown(), 8);
         QVERIFY(win.boxes.shown.isEmpty());
         // From inside the field, leaving it (without a change) sets the count back.
         QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
@@ -336,7 +336,7 @@ private Q_SLOTS:
         win.get(Ctl::txtSendSpan)->setFocus();
         QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
-        QCOMPARE(win.w->schedule().sendCountdown, 10);
+        QCOMPARE(win.w->schedule().sendCountdown(), 10);
     }
 
     // With the real box: a refused leave stops the Click, whether by mnemonic or by mouse,
@@ -555,8 +555,7 @@ private Q_SLOTS:
         // the save-error box is open must not send from a window the user has closed.
         Window win;
         QVERIFY(QDir(win.dir.path()).mkdir("vostrel.ini")); // no file can be written there
-        win.w->schedule().sendSpan = 1;
-        win.w->schedule().sendCountdown = 1;
+        win.w->schedule().takeInterval(1);
         win.get<QPushButton>(Ctl::cmdStart)->click();
         QVERIFY(win.timeSend.active);
         win.boxes.whileShown = [&](qsizetype) { win.timeSend.fire(); };
@@ -633,7 +632,7 @@ private Q_SLOTS:
         QTest::keyClick(span, Qt::Key_Tab);
         QTest::qWait(100);
         QCOMPARE(shown(), 1);
-        QCOMPARE(win.w->schedule().sendSpan, 15);
+        QCOMPARE(win.w->schedule().sendSpan(), 15);
         QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSender));
     }
 

@@ -50,13 +50,14 @@ private Q_SLOTS:
         QFETCH(qint32, inForce);
         QFETCH(bool, box);
         Rig rig;
-        rig.schedule.sendSpan = earlier;
-        rig.schedule.sendCountdown = earlier - 3;
+        rig.schedule.takeInterval(earlier);
+        for (int i = 0; i < 3; ++i) // three minutes of it have run
+            rig.schedule.timeSend_Timer();
         rig.controls.setText(Ctl::txtSendSpan, text);
         rig.controls.focus = Ctl::txtSender;
         rig.schedule.txtSendSpan_LostFocus();
-        QCOMPARE(rig.schedule.sendSpan, inForce);
-        QCOMPARE(rig.schedule.sendCountdown, inForce == earlier ? earlier - 3 : inForce);
+        QCOMPARE(rig.schedule.sendSpan(), inForce);
+        QCOMPARE(rig.schedule.sendCountdown(), inForce == earlier ? earlier - 3 : inForce);
         QCOMPARE(rig.boxes.shown.size(), box ? 1 : 0);
         if (box) {
             QCOMPARE(rig.boxes.shown[0].text,
@@ -95,8 +96,7 @@ private Q_SLOTS:
         QFETCH(QList<int>, sendsAt);
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
-        rig.schedule.sendSpan = span;
-        rig.schedule.sendCountdown = span;
+        rig.schedule.takeInterval(span);
         rig.schedule.cmdStart_Click();
         QCOMPARE(rig.sck1.connects, 0); // nothing at start
         QList<int> got;
@@ -143,17 +143,16 @@ private Q_SLOTS:
         rig.timeSend.fire();
         rig.timeSend.fire();
         rig.schedule.txtSendSpan_LostFocus();
-        QCOMPARE(rig.schedule.sendCountdown, 10);
+        QCOMPARE(rig.schedule.sendCountdown(), 10);
     }
 
     void smallestCountHolds() {
         Rig rig;
-        rig.schedule.sendSpan = std::numeric_limits<qint32>::min();
-        rig.schedule.sendCountdown = std::numeric_limits<qint32>::min() + 1;
+        rig.schedule.takeInterval(std::numeric_limits<qint32>::min() + 1);
         rig.schedule.cmdStart_Click();
         for (int i = 0; i < 3; ++i)
             rig.timeSend.fire();
-        QCOMPARE(rig.schedule.sendCountdown, std::numeric_limits<qint32>::min());
+        QCOMPARE(rig.schedule.sendCountdown(), std::numeric_limits<qint32>::min());
         QCOMPARE(rig.sck1.connects, 0);
     }
 
@@ -184,8 +183,9 @@ private Q_SLOTS:
     void scheduledSendAbortsPassUnderWay() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
-        rig.schedule.sendSpan = 5;
-        rig.schedule.sendCountdown = 1;
+        rig.schedule.takeInterval(5);
+        for (int i = 0; i < 4; ++i) // one minute to go
+            rig.schedule.timeSend_Timer();
         rig.pass.SendMail(0);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 hi\r\n");
@@ -195,7 +195,7 @@ private Q_SLOTS:
         QCOMPARE(rig.sck1.connects, 2);
         QCOMPARE(rig.sck1.log.filter("close").size(), 1);
         QCOMPARE(rig.pass.dialogue().step(), SmtpStep::Greeting);
-        QCOMPARE(rig.schedule.sendCountdown, 5);
+        QCOMPARE(rig.schedule.sendCountdown(), 5);
         QVERIFY(rig.boxes.shown.isEmpty());
     }
 
@@ -203,8 +203,7 @@ private Q_SLOTS:
         // The interval box is modal; a tick inside it still counts and still sends.
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
-        rig.schedule.sendSpan = 1;
-        rig.schedule.sendCountdown = 1;
+        rig.schedule.takeInterval(1);
         rig.schedule.cmdStart_Click();
         rig.controls.setText(Ctl::txtSendSpan, "x");
         rig.boxes.whileShown = [&](qsizetype) { rig.timeSend.fire(); };

@@ -240,8 +240,8 @@ private Q_SLOTS:
         rig.timeSend.active = true;
         rig.store.load();
         QCOMPARE(fieldValues(rig.controls), fields);
-        QCOMPARE(rig.schedule.sendSpan, span);
-        QCOMPARE(rig.schedule.sendCountdown, span);
+        QCOMPARE(rig.schedule.sendSpan(), span);
+        QCOMPARE(rig.schedule.sendCountdown(), span);
         QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject), fields.subjectCheck == 0);
         QVERIFY(!rig.timeSend.active);
         QVERIFY(!rig.controls.isEnabled(Ctl::cmdStop));
@@ -261,7 +261,7 @@ private Q_SLOTS:
         Rig rig(files);
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("localhost"));
-        QCOMPARE(rig.schedule.sendSpan, 5);
+        QCOMPARE(rig.schedule.sendSpan(), 5);
     }
 
     void hugeBody() {

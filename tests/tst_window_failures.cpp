@@ -39,8 +39,7 @@ struct Window : WindowRig {
     void clickSendTest() { QTest::mouseClick(w->control(Ctl::cmdSendTest), Qt::LeftButton); }
     // The schedule started with a send due on every tick of timeSend.
     void startSendingOnEveryTick() {
-        w->schedule().sendSpan = 1;
-        w->schedule().sendCountdown = 1;
+        w->schedule().takeInterval(1);
         QTest::mouseClick(w->control(Ctl::cmdStart), Qt::LeftButton);
     }
 };

@@ -34,7 +34,7 @@ struct Rig {
         : services{controls, boxes,   beeper,           sleeper,   clock, QLocale::c(),
                    deferrer, process, std::move(codec), localHost, random},
           pass(services, sck1, replyTimer), schedule(pass, services, timeSend),
-          store(schedule, services, timeSend, programDir) {
+          store(schedule, services, programDir) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
                 applySubjectBoxRule(controls);
