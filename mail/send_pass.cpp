@@ -83,6 +83,10 @@ void SendPass::sendMailNow(qint16 useRcpt2) {
     // cmdSendTest goes off before the connection is asked for, so that a failure the
     // socket reports at once still finds it off and turns it back on.
     lockSendTest();
+    // What the window shows of the new pass (its status line, its button) is painted now,
+    // while nothing is on its way from the server: a paint begun later would hold up the
+    // answer to the server's greeting, which comes within a round trip.
+    c.paintNow();
     m_dialogue.start(host, m_smtpPort, recipient, subject);
 }
 

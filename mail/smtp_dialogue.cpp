@@ -39,10 +39,6 @@ void SmtpDialogue::start(const QString &host, quint16 port, const QString &recip
     m_recipient = recipient;
     m_subject = subject;
     setStep(SmtpStep::Greeting);
-    // What the window shows of the new pass (its status line, its button) is painted now,
-    // while nothing is on its way from the server: a paint begun later would hold up the
-    // answer to the server's greeting, which comes within a round trip.
-    m_sv.controls.paintNow();
     m_sck1.connectTo(host, port);
 }
 
@@ -99,6 +95,10 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         setStep(SmtpStep::Helo);
         return;
     case SmtpStep::Helo:
+        // The sender and the body are read from their fields as each goes out, while the
+        // recipient and the subject were fixed when the pass started: an edit of the
+        // sender or the body during a pass counts for that pass.
+        //
         // The command first, then the status line: the paint is done while the server
         // reads it.
         sendText(wire::mailFromLine(c.text(Ctl::txtSender)));

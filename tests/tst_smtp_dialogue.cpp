@@ -98,6 +98,7 @@ private Q_SLOTS:
     void invalidBytesInReply();
     void codePageOnTheWire();
     void heloNamesTheClient_data();
+    void fieldsReadAsTheyGoOut();
     void heloNamesTheClient();
     void tooLargeReply();
 };
@@ -360,6 +361,28 @@ void TstSmtpDialogue::heloNamesTheClient() {
     rig.sck1.serverConnects();
     rig.sck1.serverSends("220 mx\r\n");
     QCOMPARE(rig.sck1.takeWritten(), helo);
+}
+
+void TstSmtpDialogue::fieldsReadAsTheyGoOut() {
+    // The recipient and the subject are fixed when the pass starts; the sender and the body
+    // are read as each goes out.
+    Rig rig;
+    rig.setFields("mx", "old@example.com", "old-rcpt@example.org");
+    rig.controls.setText(Ctl::txtSubject, "old subject");
+    rig.controls.setText(Ctl::txtData, "old body");
+    rig.pass.SendMail(0);
+    rig.sck1.serverConnects();
+    rig.setFields("mx", "new@example.com", "new-rcpt@example.org");
+    rig.controls.setText(Ctl::txtSubject, "new subject");
+    rig.controls.setText(Ctl::txtData, "new body");
+    for (const QByteArray &r : normalReplies)
+        rig.sck1.serverSends(r);
+    const QByteArray w = rig.sck1.takeWritten();
+    QVERIFY(w.contains("MAIL FROM:<new@example.com>\r\n"));
+    QVERIFY(w.contains("RCPT TO:<old-rcpt@example.org>\r\n"));
+    QVERIFY(w.contains("Subject: old subject\r\n"));
+    QVERIFY(w.contains("From: new@example.com\r\n"));
+    QVERIFY(w.contains("\r\n\r\nnew body\r\n.\r\n"));
 }
 
 void TstSmtpDialogue::socketErrorBeforeConnect() {
