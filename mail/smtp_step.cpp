@@ -10,8 +10,9 @@ constexpr int minutes(int n) {
     return n * 60 * 1000;
 }
 
-// One row per step, in the order of the enum.
-constexpr std::array<SmtpStepRule, 7> rules = {{
+// One row per step, in the order of the enum; the array is as long as the rows written, so
+// a missing row does not compile.
+constexpr auto rules = std::to_array<SmtpStepRule>({
     {{0, 0}, 0},              // Idle
     {{220, 0}, minutes(5)},   // Greeting
     {{250, 0}, minutes(5)},   // Helo
@@ -19,7 +20,7 @@ constexpr std::array<SmtpStepRule, 7> rules = {{
     {{250, 251}, minutes(5)}, // RcptTo
     {{354, 0}, minutes(2)},   // Data
     {{250, 0}, minutes(10)},  // Message
-}};
+});
 static_assert(rules.size() == size_t(SmtpStep::Message) + 1, "a rule for every step");
 
 } // namespace

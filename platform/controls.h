@@ -1,28 +1,35 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <optional>
 
 namespace vostrel {
 
-// Every control of the main window that the logic reads or changes.
-enum class Ctl {
-    txtSmtpHost,
-    txtSendSpan,
-    txtSender,
-    txtRcpt,
-    txtRcpt2,
-    txtSubject,
-    chkSubject,
-    txtData,
-    cmdSendTest,
-    cmdClose,
-    cmdStart,
-    cmdStop,
-    cmdVer,
-    lblStatus,
+struct WindowControls {
+    Q_GADGET
+public:
+    // Every control of the main window that the logic reads or changes. Qt's meta-object
+    // keeps their names (the window gives its widgets these names): one list for both.
+    enum class Ctl {
+        txtSmtpHost,
+        txtSendSpan,
+        txtSender,
+        txtRcpt,
+        txtRcpt2,
+        txtSubject,
+        chkSubject,
+        txtData,
+        cmdSendTest,
+        cmdClose,
+        cmdStart,
+        cmdStop,
+        cmdVer,
+        lblStatus,
+    };
+    Q_ENUM(Ctl)
 };
-inline constexpr int ctlCount = int(Ctl::lblStatus) + 1;
+using Ctl = WindowControls::Ctl;
 
 // The control's name, as the window's widget is named.
 const char *ctlName(Ctl c);
