@@ -5,7 +5,7 @@
 namespace vostrel {
 
 namespace {
-constexpr int valueLines = 7;
+constexpr qsizetype valueLines = checkLine + 1;
 } // namespace
 
 QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec) {
@@ -14,9 +14,8 @@ QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec)
     text.reserve(v.body.size() + 256);
     // A single-line value never breaks its line, whatever it holds: the lines after it
     // would shift.
-    for (const QString *line :
-         {&v.smtpHost, &v.sendSpan, &v.sender, &v.rcpt, &v.rcpt2, &v.subject}) {
-        text += singleLine(*line);
+    for (const TextLine &line : textLines) {
+        text += singleLine(v.*line.value);
         text += crlf;
     }
     text += QStringLiteral(" %1 ").arg(v.subjectCheck);

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <optional>
 
+#include "platform/controls.h"
 #include "platform/narrow_codec.h"
 
 namespace vostrel {
@@ -22,6 +24,31 @@ struct SettingsValues {
 
     bool operator==(const SettingsValues &) const = default;
 };
+
+// The one-line text values, in the order they stand in the file (lines 1 to 6): the field
+// each is read from and into. Line 7 is the check box, the body comes last. Load, save and
+// the file format all go by this table.
+struct TextLine {
+    Ctl control;
+    QString SettingsValues::*value;
+};
+inline constexpr std::array textLines = {
+    TextLine{Ctl::txtSmtpHost, &SettingsValues::smtpHost},
+    TextLine{Ctl::txtSendSpan, &SettingsValues::sendSpan},
+    TextLine{Ctl::txtSender, &SettingsValues::sender},
+    TextLine{Ctl::txtRcpt, &SettingsValues::rcpt},
+    TextLine{Ctl::txtRcpt2, &SettingsValues::rcpt2},
+    TextLine{Ctl::txtSubject, &SettingsValues::subject},
+};
+// The line (from 0) of a field's value in the file.
+constexpr qsizetype lineOf(Ctl control) {
+    for (size_t i = 0; i < textLines.size(); ++i)
+        if (textLines[i].control == control)
+            return qsizetype(i);
+    return -1;
+}
+// The line of the check box's state, after the text lines.
+inline constexpr qsizetype checkLine = qsizetype(textLines.size());
 
 // What a file holds, as far as it goes: lines 1 to 7 (fewer when the file is shorter) and
 // the body after them, if the file reaches it.

@@ -77,18 +77,17 @@ void SettingsStore::load() {
         const SettingsFileContent content =
             splitSettingsText(decodeSettingsFile(*bytes, m_sv.codec));
         const QStringList &lines = content.lines;
-        const Ctl fieldOfLine[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,
-                                   Ctl::txtRcpt,     Ctl::txtRcpt2,    Ctl::txtSubject};
-        for (qsizetype i = 0; i < lines.size() && i < 6; ++i)
-            c.setText(fieldOfLine[i], lines[i]);
+        for (qsizetype i = 0; i < lines.size() && i < checkLine; ++i)
+            c.setText(textLines[size_t(i)].control, lines[i]);
         // No range check for the interval: that runs when the user leaves the field.
-        if (const auto span =
-                lines.size() >= 2 ? readRoundedDown(lines[1], m_sv.locale) : std::nullopt) {
+        constexpr qsizetype spanLine = lineOf(Ctl::txtSendSpan);
+        if (const auto span = lines.size() > spanLine
+                                  ? readRoundedDown(lines[spanLine], m_sv.locale)
+                                  : std::nullopt)
             interval = *span;
-        }
         // A state other than 0, 1 or 2 leaves the box as designed.
-        const auto state =
-            lines.size() >= 7 ? readRoundedDown(lines[6], m_sv.locale) : std::nullopt;
+        const auto state = lines.size() > checkLine ? readRoundedDown(lines[checkLine], m_sv.locale)
+                                                    : std::nullopt;
         if (state && *state >= 0 && *state <= 2)
             c.setCheckState(Ctl::chkSubject, *state);
         if (content.body)
@@ -99,9 +98,12 @@ void SettingsStore::load() {
 }
 
 SettingsValues fieldValues(const Controls &c) {
-    return {c.text(Ctl::txtSmtpHost),      c.text(Ctl::txtSendSpan), c.text(Ctl::txtSender),
-            c.text(Ctl::txtRcpt),          c.text(Ctl::txtRcpt2),    c.text(Ctl::txtSubject),
-            c.checkState(Ctl::chkSubject), c.text(Ctl::txtData)};
+    SettingsValues v;
+    for (const TextLine &line : textLines)
+        v.*line.value = c.text(line.control);
+    v.subjectCheck = c.checkState(Ctl::chkSubject);
+    v.body = c.text(Ctl::txtData);
+    return v;
 }
 
 void SettingsStore::save() {
