@@ -16,7 +16,6 @@
 #include "app/fitted_controls.h"
 #include "app/single_line_validator.h"
 #include "app/status_line.h"
-#include "app/subject_box.h"
 
 namespace vostrel {
 
@@ -72,15 +71,14 @@ FrmMain::FrmMain(const FrmMainOptions &o)
         o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, QLocale::system(),
         m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system(),
         o.localHost ? *o.localHost : m_qtLocalHost, m_qtRandom});
-    m_pass = std::make_unique<SendPass>(*m_services, m_sck1, m_replyTimer, o.smtpPort);
-    m_schedule = std::make_unique<SendSchedule>(*m_pass, *m_services, m_timeSend);
-    m_store = std::make_unique<SettingsStore>(*m_schedule, *m_services, o.programDir);
+    m_logic = std::make_unique<ProgramLogic>(*m_services, m_sck1, m_replyTimer, m_timeSend,
+                                             o.programDir, o.smtpPort);
 
     buildControls();
     wireEvents();
 
     // frmMain Load, before the window is first shown.
-    m_store->load();
+    m_logic->store.load();
     txtSmtpHost->setFocus(Qt::OtherFocusReason);
 }
 
@@ -202,13 +200,13 @@ void FrmMain::wireEvents() {
                 handler();
         };
     };
-    connect(cmdSendTest, &QPushButton::clicked, this, on([this] { m_pass->SendMail(0); }));
-    connect(cmdStart, &QPushButton::clicked, this, on([this] { m_schedule->cmdStart_Click(); }));
-    connect(cmdStop, &QPushButton::clicked, this, on([this] { m_schedule->cmdStop_Click(); }));
+    connect(cmdSendTest, &QPushButton::clicked, this, on([this] { m_logic->pass.SendMail(0); }));
+    connect(cmdStart, &QPushButton::clicked, this, on([this] { m_logic->schedule.cmdStart_Click(); }));
+    connect(cmdStop, &QPushButton::clicked, this, on([this] { m_logic->schedule.cmdStop_Click(); }));
     connect(cmdClose, &QPushButton::clicked, this, on([this] { cmdClose_Click(); }));
     connect(cmdVer, &QPushButton::clicked, this, on([this] { cmdVer_Click(); }));
     connect(chkSubject, &QCheckBox::stateChanged, this,
-            on([this] { applySubjectBoxRule(m_controls); }));
+            on([this] { m_logic->chkSubject_Click(); }));
     // Grey (state 2) comes only from the settings file; a user's click leaves it for good,
     // so the box then toggles between checked and unchecked.
     connect(chkSubject, &QCheckBox::clicked, this, [this] { chkSubject->setTristate(false); });
@@ -220,7 +218,7 @@ void FrmMain::wireEvents() {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
             if (!m_unloaded && old == txtSendSpan && txtSendSpan->isEnabled() && now &&
                 now != txtSendSpan && now->window() == this)
-                m_schedule->txtSendSpan_LostFocus();
+                m_logic->schedule.txtSendSpan_LostFocus();
         });
 }
 
@@ -246,10 +244,10 @@ void FrmMain::unload() {
         return;
     // From here on no event reaches the logic; a session under way is dropped.
     m_unloaded = true;
-    m_schedule->windowClosing();
+    m_logic->schedule.windowClosing();
     m_replyTimer.stop();
     m_sck1.close();
-    m_store->save();
+    m_logic->store.save();
     m_services->process.endProcess();
 }
 

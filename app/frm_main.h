@@ -3,13 +3,11 @@
 #include <QWidget>
 #include <memory>
 
-#include "mail/send_pass.h"
+#include "app/program_logic.h"
 #include "platform/qt_controls.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_services.h"
 #include "platform/qt_socket.h"
-#include "schedule/send_schedule.h"
-#include "settings/settings_store.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -43,8 +41,8 @@ public:
     explicit FrmMain(const FrmMainOptions &options = {});
     ~FrmMain() override;
 
-    SendPass &sendPass() { return *m_pass; }
-    SendSchedule &schedule() { return *m_schedule; }
+    SendPass &sendPass() { return m_logic->pass; }
+    SendSchedule &schedule() { return m_logic->schedule; }
     Controls &controls() { return m_controls; }
     QWidget *control(Ctl c) const;
 
@@ -73,9 +71,7 @@ private:
     Timer &m_timeSend;
     Timer &m_replyTimer;
     QtSocket m_sck1;
-    std::unique_ptr<SendPass> m_pass;
-    std::unique_ptr<SendSchedule> m_schedule;
-    std::unique_ptr<SettingsStore> m_store;
+    std::unique_ptr<ProgramLogic> m_logic;
     bool m_unloaded = false;
     QMetaObject::Connection m_focusChanged;
 

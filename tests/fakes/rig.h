@@ -1,14 +1,11 @@
 #pragma once
 
-#include "app/subject_box.h"
+#include "app/program_logic.h"
 #include "fakes/fakes.h"
-#include "mail/send_pass.h"
-#include "schedule/send_schedule.h"
-#include "settings/settings_store.h"
 
 namespace vostrel::fake {
 
-// The logic of the whole program on fakes, wired as the window wires it.
+// The logic of the whole program on fakes, put together as the window puts it together.
 struct Rig {
     FakeControls controls;
     FakeMessageBoxes boxes;
@@ -24,20 +21,20 @@ struct Rig {
     FakeTimer timeSend;
     FakeTimer replyTimer;
     FakeSocket sck1;
-    SendPass pass;
-    SendSchedule schedule;
-    SettingsStore store;
+    ProgramLogic logic;
+    SendPass &pass = logic.pass;
+    SendSchedule &schedule = logic.schedule;
+    SettingsStore &store = logic.store;
 
     // programDir: where vostrel.ini is looked for; by default a directory that is not there.
     explicit Rig(const QString &programDir = QStringLiteral("/nonexistent/vostrel-test"),
                  NarrowCodec codec = NarrowCodec("UTF-8"))
         : services{controls, boxes,   beeper,           sleeper,   clock, QLocale::c(),
                    deferrer, process, std::move(codec), localHost, random},
-          pass(services, sck1, replyTimer), schedule(pass, services, timeSend),
-          store(schedule, services, programDir) {
+          logic(services, sck1, replyTimer, timeSend, programDir) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
-                applySubjectBoxRule(controls);
+                logic.chkSubject_Click();
         };
     }
 
