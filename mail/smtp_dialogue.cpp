@@ -14,11 +14,10 @@ constexpr qsizetype shownOfTooLarge = 1024;
 
 SmtpDialogue::SmtpDialogue(Services &services, Socket &sck1, Timer &replyTimer)
     : m_sv(services), m_sck1(sck1), m_replyTimer(replyTimer), m_failureBox(services) {
-    m_sck1.onConnect = [this] { sck1_Connect(); };
-    m_sck1.onDataArrival = [this](const QByteArray &bytes) { sck1_DataArrival(bytes); };
-    m_sck1.onClose = [this] { sck1_Close(); };
-    m_sck1.onError = [this] { sck1_Error(); };
-    m_replyTimer.onTimer = [this] { replyTimedOut(); };
+    m_sck1.setEvents({[this] { sck1_Connect(); },
+                      [this](const QByteArray &bytes) { sck1_DataArrival(bytes); },
+                      [this] { sck1_Close(); }, [this] { sck1_Error(); }});
+    m_replyTimer.setOnTimer([this] { replyTimedOut(); });
 }
 
 void SmtpDialogue::setStep(SmtpStep step) {

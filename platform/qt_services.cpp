@@ -55,8 +55,7 @@ void QtProcess::endProcess() {
 QtTimer::QtTimer(QObject *parent) : m_timer(new QTimer(parent)) {
     m_timer->setTimerType(Qt::CoarseTimer);
     QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
-        if (onTimer)
-            onTimer();
+        raiseTimer();
     });
 }
 

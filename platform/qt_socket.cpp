@@ -44,20 +44,16 @@ void QtSocket::deliver(quint64 connection, Event event, const QByteArray &bytes)
         return; // closed since
     switch (event) {
     case Event::Connect:
-        if (onConnect)
-            onConnect();
+        raiseConnect();
         return;
     case Event::DataArrival:
-        if (onDataArrival)
-            onDataArrival(bytes);
+        raiseDataArrival(bytes);
         return;
     case Event::Close:
-        if (onClose)
-            onClose();
+        raiseClose();
         return;
     case Event::Error:
-        if (onError)
-            onError();
+        raiseError();
         return;
     }
 }

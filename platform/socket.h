@@ -6,12 +6,20 @@
 
 namespace vostrel {
 
-// A TCP client socket reporting its four events on the window's thread.
-//   onConnect      the connection stands
-//   onDataArrival  bytes have arrived (all that were waiting)
-//   onClose        the server closed the connection while a session was under way
-//   onError        any other failure: host not found, refused, network error, time-out
-// No event is delivered for a connection after close() has been called on it.
+// The four events of a socket, and who hears them.
+//   connected    the connection stands
+//   dataArrived  bytes have arrived (all that were waiting)
+//   closed       the server closed the connection while a session was under way
+//   failed       any other failure: host not found, refused, network error, time-out
+struct SocketEvents {
+    std::function<void()> connected;
+    std::function<void(const QByteArray &)> dataArrived;
+    std::function<void()> closed;
+    std::function<void()> failed;
+};
+
+// A TCP client socket reporting its four events on the window's thread. No event is
+// delivered for a connection after close() has been called on it.
 class Socket {
 public:
     virtual ~Socket() = default;
@@ -26,10 +34,33 @@ public:
     // empty while there is none.
     virtual QString localAddress() const = 0;
 
-    std::function<void()> onConnect;
-    std::function<void(const QByteArray &)> onDataArrival;
-    std::function<void()> onClose;
-    std::function<void()> onError;
+    // Who hears the events: set once, by their owner. A second call is refused (it would
+    // take the events away from the first).
+    bool setEvents(SocketEvents events) {
+        Q_ASSERT_X(!m_eventsSet, "Socket::setEvents", "the events have an owner already");
+        if (m_eventsSet)
+            return false;
+        m_events = std::move(events);
+        m_eventsSet = true;
+        return true;
+    }
+
+protected:
+    void raiseConnect() const { call(m_events.connected); }
+    void raiseDataArrival(const QByteArray &bytes) const {
+        if (m_events.dataArrived)
+            m_events.dataArrived(bytes);
+    }
+    void raiseClose() const { call(m_events.closed); }
+    void raiseError() const { call(m_events.failed); }
+
+private:
+    static void call(const std::function<void()> &f) {
+        if (f)
+            f();
+    }
+    SocketEvents m_events;
+    bool m_eventsSet = false;
 };
 
 } // namespace vostrel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <functional>
 
 namespace vostrel {
@@ -13,7 +14,23 @@ public:
     // Drops the part of a period that had run.
     virtual void stop() = 0;
 
-    std::function<void()> onTimer;
+    // Who hears the ticks: set once, by the owner. A second call is refused.
+    bool setOnTimer(std::function<void()> handler) {
+        Q_ASSERT_X(!m_handler, "Timer::setOnTimer", "the timer has an owner already");
+        if (m_handler)
+            return false;
+        m_handler = std::move(handler);
+        return true;
+    }
+
+protected:
+    void raiseTimer() const {
+        if (m_handler)
+            m_handler();
+    }
+
+private:
+    std::function<void()> m_handler;
 };
 
 } // namespace vostrel

@@ -19,7 +19,7 @@ constexpr Ctl inputControls[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSen
 
 SendSchedule::SendSchedule(SendPass &pass, Services &services, Timer &timeSend)
     : m_pass(pass), m_sv(services), m_timeSend(timeSend) {
-    m_timeSend.onTimer = [this] { timeSend_Timer(); };
+    m_timeSend.setOnTimer([this] { timeSend_Timer(); });
 }
 
 void SendSchedule::txtSendSpan_LostFocus() {

@@ -73,15 +73,17 @@ private Q_SLOTS:
         QtSocket socket(&context);
 
         QStringList got;
-        socket.onConnect = [&] {
+        SocketEvents handlers;
+        handlers.connected = [&] {
             got.append("connect");
             socket.send("HELO x\r\n");
         };
-        socket.onDataArrival = [&](const QByteArray &b) {
+        handlers.dataArrived = [&](const QByteArray &b) {
             got.append("data " + QString::fromUtf8(b));
         };
-        socket.onClose = [&] { got.append("close"); };
-        socket.onError = [&] { got.append("error"); };
+        handlers.closed = [&] { got.append("close"); };
+        handlers.failed = [&] { got.append("error"); };
+        socket.setEvents(std::move(handlers));
         socket.connectTo("127.0.0.1", port);
         QTRY_COMPARE_WITH_TIMEOUT(got, events, 10000);
         QTest::qWait(50);
@@ -95,10 +97,12 @@ private Q_SLOTS:
         QtSocket socket(&context);
 
         QStringList got;
-        socket.onConnect = [&] { got.append("connect"); };
-        socket.onDataArrival = [&](const QByteArray &) { got.append("data"); };
-        socket.onClose = [&] { got.append("close"); };
-        socket.onError = [&] { got.append("error"); };
+        SocketEvents handlers;
+        handlers.connected = [&] { got.append("connect"); };
+        handlers.dataArrived = [&](const QByteArray &) { got.append("data"); };
+        handlers.closed = [&] { got.append("close"); };
+        handlers.failed = [&] { got.append("error"); };
+        socket.setEvents(std::move(handlers));
         socket.connectTo("127.0.0.1", server.port());
         QTRY_VERIFY(server.peer && got == QStringList{"connect"});
         QTcpSocket *peer = server.peer;
@@ -134,10 +138,12 @@ private Q_SLOTS:
         QObject context;
         QtSocket socket(&context);
         QStringList got;
-        socket.onConnect = [&] { got.append("connect"); };
-        socket.onDataArrival = [&](const QByteArray &b) { got.append(QString::fromUtf8(b)); };
-        socket.onClose = [&] { got.append("close"); };
-        socket.onError = [&] { got.append("error"); };
+        SocketEvents handlers;
+        handlers.connected = [&] { got.append("connect"); };
+        handlers.dataArrived = [&](const QByteArray &b) { got.append(QString::fromUtf8(b)); };
+        handlers.closed = [&] { got.append("close"); };
+        handlers.failed = [&] { got.append("error"); };
+        socket.setEvents(std::move(handlers));
         socket.connectTo("127.0.0.1", oldServer.serverPort());
         QTcpSocket *old = context.findChildren<QTcpSocket *>().constLast();
         bool switched = false;
@@ -173,21 +179,23 @@ private Q_SLOTS:
         int disconnectedDone = 0;
         QStringList inside;
         QStringList handled;
-        socket.onConnect = [&] {
+        SocketEvents handlers;
+        handlers.connected = [&] {
             handled.append("connect");
             if (connectedDone < 1)
                 inside.append("connect");
         };
-        socket.onDataArrival = [&](const QByteArray &) {
+        handlers.dataArrived = [&](const QByteArray &) {
             handled.append("data");
             if (readyReadDone < handled.count("data"))
                 inside.append("data");
         };
-        socket.onClose = [&] {
+        handlers.closed = [&] {
             handled.append("close");
             if (disconnectedDone < 1)
                 inside.append("close");
         };
+        socket.setEvents(std::move(handlers));
         socket.connectTo("127.0.0.1", tcp.serverPort());
         QTcpSocket *s = context.findChildren<QTcpSocket *>().constLast();
         QObject::connect(s, &QTcpSocket::connected, &context, [&] { ++connectedDone; });
@@ -212,7 +220,9 @@ private Q_SLOTS:
         QObject context;
         QtSocket socket(&context);
         QString whenConnected = "<not connected>";
-        socket.onConnect = [&] { whenConnected = socket.localAddress(); };
+        SocketEvents handlers;
+        handlers.connected = [&] { whenConnected = socket.localAddress(); };
+        socket.setEvents(std::move(handlers));
         QCOMPARE(socket.localAddress(), QString());
         socket.connectTo(loopback, tcp.serverPort());
         QTRY_COMPARE_WITH_TIMEOUT(whenConnected, loopback, 10000);
@@ -228,7 +238,9 @@ private Q_SLOTS:
         QObject context;
         QtSocket socket(&context);
         bool connected = false;
-        socket.onConnect = [&] { connected = true; };
+        SocketEvents handlers;
+        handlers.connected = [&] { connected = true; };
+        socket.setEvents(std::move(handlers));
         socket.connectTo("127.0.0.1", server.port());
         QTRY_VERIFY(server.peer && connected);
 

@@ -13,7 +13,7 @@ private Q_SLOTS:
         QObject context;
         QtTimer timer(&context);
         int fired = 0;
-        timer.onTimer = [&] { ++fired; };
+        timer.setOnTimer([&] { ++fired; });
         timer.start(10);
         QTRY_VERIFY_WITH_TIMEOUT(fired >= 3, 10000);
         timer.stop();
@@ -27,10 +27,10 @@ private Q_SLOTS:
         QtTimer timer(&context);
         QElapsedTimer sinceRestart;
         qint64 firedAfter = -1;
-        timer.onTimer = [&] {
+        timer.setOnTimer([&] {
             if (firedAfter < 0)
                 firedAfter = sinceRestart.elapsed();
-        };
+        });
         constexpr int period = 400;
         timer.start(period);
         QTest::qWait(period / 2);

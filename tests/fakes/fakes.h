@@ -172,8 +172,8 @@ public:
     void stop() override { active = false; }
     // One period has passed.
     void fire() {
-        if (active && onTimer)
-            onTimer();
+        if (active)
+            raiseTimer();
     }
 
     bool active = false;
@@ -203,22 +203,13 @@ public:
     QString localAddress() const override { return connected ? local : QString(); }
 
     // The server's side.
-    void serverConnects() {
-        if (onConnect)
-            onConnect();
-    }
-    void serverSends(const QByteArray &bytes) {
-        if (onDataArrival)
-            onDataArrival(bytes);
-    }
+    void serverConnects() { raiseConnect(); }
+    void serverSends(const QByteArray &bytes) { raiseDataArrival(bytes); }
     void serverCloses() {
-        if (connected && onClose)
-            onClose();
+        if (connected)
+            raiseClose();
     }
-    void fails() {
-        if (onError)
-            onError();
-    }
+    void fails() { raiseError(); }
 
     // What the client wrote since the last call.
     QByteArray takeWritten() {
