@@ -1,88 +1,63 @@
 #include <QTest>
 
+#include <iterator>
+
 #include "fakes/rig.h"
 
 using namespace vostrel;
 using namespace vostrel::fake;
 
+namespace {
+
+const QString required = "smtpサーバ、送信者、宛先は、入力必須項目です。";
+const QString badSender = "送信者には、メールアドレスを記入してください。";
+const QString badRcpt = "宛先には、メールアドレスを記入してください。";
+const QString badRcpt2 = "宛先２には、メールアドレスを記入してください。";
+
+// The fields SendMail finds, the boxes it shows (in order), and whether it connects.
+struct Check {
+    const char *name;
+    QString host, sender, rcpt, rcpt2;
+    QStringList boxes;
+    bool connects;
+};
+const Check checkRows[] = {
+    {"all fine", "mx", "a@b", "c@d", "", {}, true},
+    {"all three empty: one box", "", "", "", "", {required}, false},
+    {"host empty", "", "a@b", "c@d", "", {required}, false},
+    {"sender empty", "mx", "", "c@d", "", {required}, false},
+    {"rcpt empty", "mx", "a@b", "", "e@f", {required}, false},
+    {"blanks count as content", " ", " ", " ", "", {badSender, badRcpt}, true},
+    {"no at", "mx", "ab", "c@d", "", {badSender}, true},
+    {"at first", "mx", "@b", "c@d", "", {badSender}, true},
+    {"at last passes", "mx", "a@", "c@", "", {}, true},
+    {"full-width at", "mx", "a＠b", "c＠d", "", {badSender, badRcpt}, true},
+    {"rcpt2 checked when set", "mx", "a@b", "c@d", "e", {badRcpt2}, true},
+    {"all three warn, in order", "mx", "a", "c", "@e", {badSender, badRcpt, badRcpt2}, true},
+    {"at beyond 16-bit positions",
+     "mx",
+     QString(40000, u'x') + "@example.com",
+     "c@d",
+     "",
+     {},
+     true},
+};
+
+} // namespace
+
 class TstSendMail : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void checks_data() {
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<QString>("sender");
-        QTest::addColumn<QString>("rcpt");
-        QTest::addColumn<QString>("rcpt2");
-        QTest::addColumn<QStringList>("boxes");
-        QTest::addColumn<bool>("connects");
-
-        const QString required = "smtpサーバ、送信者、宛先は、入力必須項目です。";
-        const QString badSender = "送信者には、メールアドレスを記入してください。";
-        const QString badRcpt = "宛先には、メールアドレスを記入してください。";
-        const QString badRcpt2 = "宛先２には、メールアドレスを記入してください。";
-        QTest::newRow("all fine") << "mx"
-                                  << "a@b"
-                                  << "c@d"
-                                  << "" << QStringList{} << true;
-        QTest::newRow("all three empty: one box") << ""
-                                                  << ""
-                                                  << ""
-                                                  << "" << QStringList{required} << false;
-        QTest::newRow("host empty") << ""
-                                    << "a@b"
-                                    << "c@d"
-                                    << "" << QStringList{required} << false;
-        QTest::newRow("sender empty") << "mx"
-                                      << ""
-                                      << "c@d"
-                                      << "" << QStringList{required} << false;
-        QTest::newRow("rcpt empty") << "mx"
-                                    << "a@b"
-                                    << ""
-                                    << "e@f" << QStringList{required} << false;
-        QTest::newRow("blanks count as content") << " "
-                                                 << " "
-                                                 << " "
-                                                 << "" << QStringList{badSender, badRcpt} << true;
-        QTest::newRow("no at") << "mx"
-                               << "ab"
-                               << "c@d"
-                               << "" << QStringList{badSender} << true;
-        QTest::newRow("at first") << "mx"
-                                  << "@b"
-                                  << "c@d"
-                                  << "" << QStringList{badSender} << true;
-        QTest::newRow("at last passes") << "mx"
-                                        << "a@"
-                                        << "c@"
-                                        << "" << QStringList{} << true;
-        QTest::newRow("full-width at") << "mx"
-                                       << "a＠b"
-                                       << "c＠d"
-                                       << "" << QStringList{badSender, badRcpt} << true;
-        QTest::newRow("rcpt2 checked when set") << "mx"
-                                                << "a@b"
-                                                << "c@d"
-                                                << "e" << QStringList{badRcpt2} << true;
-        QTest::newRow("all three warn, in order")
-            << "mx"
-            << "a"
-            << "c"
-            << "@e" << QStringList{badSender, badRcpt, badRcpt2} << true;
-        QTest::newRow("at beyond 16-bit positions") << "mx" << QString(40000, u'x') + "@example.com"
-                                                    << "c@d"
-                                                    << "" << QStringList{} << true;
+        QTest::addColumn<int>("row");
+        for (int i = 0; i < int(std::size(checkRows)); ++i)
+            QTest::newRow(checkRows[i].name) << i;
     }
     void checks() {
-        QFETCH(QString, host);
-        QFETCH(QString, sender);
-        QFETCH(QString, rcpt);
-        QFETCH(QString, rcpt2);
-        QFETCH(QStringList, boxes);
-        QFETCH(bool, connects);
-
+        QFETCH(int, row);
+        const Check &c = checkRows[row];
         Rig rig;
-        rig.setFields(host, sender, rcpt, rcpt2);
+        rig.setFields(c.host, c.sender, c.rcpt, c.rcpt2);
         rig.controls.setText(Ctl::lblStatus, "earlier");
         rig.pass.SendMail(0);
         QStringList texts;
@@ -91,14 +66,14 @@ private Q_SLOTS:
             QCOMPARE(b.title, QString("エラー"));
             QCOMPARE(b.buttons, MsgButtons::Ok);
         }
-        QCOMPARE(texts, boxes);
-        QCOMPARE(rig.sck1.connects, connects ? 1 : 0);
+        QCOMPARE(texts, c.boxes);
+        QCOMPARE(rig.sck1.connects, c.connects ? 1 : 0);
         QCOMPARE(rig.pass.secondPass(), qint16(0));
-        QCOMPARE(rig.controls.isEnabled(Ctl::cmdSendTest), !connects);
-        QCOMPARE(rig.controls.text(Ctl::lblStatus), connects ? QString("送信開始") : "earlier");
-        if (connects) {
-            QCOMPARE(rig.sck1.host, host);
-            QCOMPARE(rig.pass.rcptNow(), rcpt);
+        QCOMPARE(rig.controls.isEnabled(Ctl::cmdSendTest), !c.connects);
+        QCOMPARE(rig.controls.text(Ctl::lblStatus), c.connects ? QString("送信開始") : "earlier");
+        if (c.connects) {
+            QCOMPARE(rig.sck1.host, c.host);
+            QCOMPARE(rig.pass.rcptNow(), c.rcpt);
             QCOMPARE(rig.pass.dialogue().step(), SmtpStep::Greeting);
         }
     }

@@ -34,28 +34,54 @@ QList<QByteArray> normalWrites(ClockReading at = {9, 5}, quint64 draw = 1) {
             "QUIT\r\n"};
 }
 
-// One line of a script: what the server sends (one delivery), or what the client must have
-// written since the server last spoke.
+// One line of a script: what the server sends (one delivery), what the client must have
+// written since the server last spoke, or what else happens to the session.
 struct ScriptLine {
-    enum class Side { Server, Client } side;
+    enum class Kind {
+        Server,       // one delivery from the server
+        Client,       // what the client has written since the last server line
+        ServerCloses, // the server hangs up
+        ServerSilent, // the server says nothing: the running time-out runs out
+        SocketError,  // the socket reports a failure
+        DeferredRuns, // what was posted for later runs
+    } kind;
     QByteArray bytes;
     bool operator==(const ScriptLine &) const = default;
 };
 ScriptLine server(const QByteArray &bytes) {
-    return {ScriptLine::Side::Server, bytes};
+    return {ScriptLine::Kind::Server, bytes};
 }
 ScriptLine client(const QByteArray &bytes) {
-    return {ScriptLine::Side::Client, bytes};
+    return {ScriptLine::Kind::Client, bytes};
+}
+ScriptLine serverCloses() {
+    return {ScriptLine::Kind::ServerCloses, {}};
+}
+ScriptLine serverSilent() {
+    return {ScriptLine::Kind::ServerSilent, {}};
+}
+ScriptLine socketError() {
+    return {ScriptLine::Kind::SocketError, {}};
+}
+ScriptLine deferredRuns() {
+    return {ScriptLine::Kind::DeferredRuns, {}};
 }
 using Script = QList<ScriptLine>;
 
-// How a script ends once its lines are played.
-enum class Ending {
-    None,        // nothing more happens
-    ServerHangs, // the server says nothing more: the running time-out runs out
-    ServerCloses,
-    SocketError,
-};
+// The server's replies of a session, by what they answer.
+enum class Reply { Greeting, ToHelo, ToMailFrom, ToRcptTo, ToData, ToMessage };
+
+// The script with another server delivery in place of the given reply.
+Script withReply(Script s, Reply reply, const QByteArray &bytes) {
+    int seen = 0;
+    for (ScriptLine &line : s) {
+        if (line.kind == ScriptLine::Kind::Server && seen++ == int(reply)) {
+            line.bytes = bytes;
+            return s;
+        }
+    }
+    qFatal("withReply: the script has no such reply");
+}
 
 // The normal dialogue up to (not including) the reply of `step`: 0 greeting, 1 HELO, ...
 Script normalUpTo(int step) {
@@ -76,8 +102,6 @@ QString statusAt(int step) {
 const int timeoutAt[] = {5 * 60000, 5 * 60000, 5 * 60000, 5 * 60000, 2 * 60000, 10 * 60000};
 
 } // namespace
-
-Q_DECLARE_METATYPE(Ending)
 
 class TstSmtpDialogue : public QObject {
     Q_OBJECT
@@ -108,7 +132,6 @@ private Q_SLOTS:
 void TstSmtpDialogue::script_data() {
     QTest::addColumn<Script>("script");
     QTest::addColumn<int>("piece"); // 0: each delivery whole
-    QTest::addColumn<Ending>("ending");
     QTest::addColumn<QStringList>("boxes");
     QTest::addColumn<QString>("status");
 
@@ -116,27 +139,28 @@ void TstSmtpDialogue::script_data() {
     const QStringList none;
     const Script normal = normalUpTo(6);
 
-    QTest::newRow("normal") << normal << 0 << Ending::None << none << done;
-    QTest::newRow("1-byte pieces") << normal << 1 << Ending::None << none << done;
-    QTest::newRow("3-byte pieces") << normal << 3 << Ending::None << none << done;
+    QTest::newRow("normal") << normal << 0 << none << done;
+    // What the completed pass posted (nothing: no second recipient) writes nothing.
+    QTest::newRow("normal, then the deferred calls run")
+        << (Script(normal) << deferredRuns() << client("")) << 0 << none << done;
+    QTest::newRow("1-byte pieces") << normal << 1 << none << done;
+    QTest::newRow("3-byte pieces") << normal << 3 << none << done;
     {
-        Script s = normal;
-        s[0] = server("220-mx.example ESMTP\r\n220-no UCE\r\n220 go ahead\r\n");
-        QTest::newRow("multi-line greeting") << s << 0 << Ending::None << none << done;
-        QTest::newRow("multi-line greeting, 1-byte") << s << 1 << Ending::None << none << done;
+        const Script s = withReply(normal, Reply::Greeting,
+                                   "220-mx.example ESMTP\r\n220-no UCE\r\n220 go ahead\r\n");
+        QTest::newRow("multi-line greeting") << s << 0 << none << done;
+        QTest::newRow("multi-line greeting, 1-byte") << s << 1 << none << done;
     }
     {
         // The greeting's lines arrive in separate deliveries: nothing goes out before the last.
         Script s = {server("220-mx.example ESMTP\r\n"), client(""), server("220-no UCE\r\n"),
                     client(""), server("220 go ahead\r\n")};
         s << normal.mid(1);
-        QTest::newRow("greeting lines in three deliveries")
-            << s << 0 << Ending::None << none << done;
+        QTest::newRow("greeting lines in three deliveries") << s << 0 << none << done;
     }
     {
-        Script s = normal;
-        s[6] = server("251 User not local; will forward\r\n");
-        QTest::newRow("251 to RCPT") << s << 0 << Ending::None << none << done;
+        const Script s = withReply(normal, Reply::ToRcptTo, "251 User not local; will forward\r\n");
+        QTest::newRow("251 to RCPT") << s << 0 << none << done;
     }
     {
         // A server that answers ahead: two replies in one delivery.
@@ -149,11 +173,11 @@ void TstSmtpDialogue::script_data() {
                           client(w[3] + w[4]),
                           server(normalReplies[5]),
                           client(w[5])};
-        QTest::newRow("two replies in one delivery") << s << 0 << Ending::None << none << done;
+        QTest::newRow("two replies in one delivery") << s << 0 << none << done;
     }
 
     const QStringList error = {mail_texts::titleReplyError()};
-    const QStringList socketError = {mail_texts::titleSocketError()};
+    const QStringList socketFailure = {mail_texts::titleSocketError()};
     // A success code that answers another command is an error at this step: no 250 for a
     // greeting, no 250 for DATA, no 354 after the final ".".
     const QList<QList<QByteArray>> wrongSuccess = {
@@ -170,35 +194,34 @@ void TstSmtpDialogue::script_data() {
         bad << wrongSuccess[step];
         for (const QByteArray &reply : bad)
             QTest::addRow("reply %s at step %d", reply.left(3).constData(), step)
-                << (normalUpTo(step) << server(reply) << client("QUIT\r\n")) << 0 << Ending::None
-                << error << statusAt(step);
+                << (normalUpTo(step) << server(reply) << client("QUIT\r\n")) << 0 << error
+                << statusAt(step);
         QTest::addRow("close at step %d", step)
-            << normalUpTo(step) << 0 << Ending::ServerCloses << none << statusAt(step);
+            << (normalUpTo(step) << serverCloses()) << 0 << none << statusAt(step);
         QTest::addRow("hang at step %d", step)
-            << normalUpTo(step) << 0 << Ending::ServerHangs << socketError << statusAt(step);
+            << (normalUpTo(step) << serverSilent()) << 0 << socketFailure << statusAt(step);
         QTest::addRow("socket error at step %d", step)
-            << normalUpTo(step) << 0 << Ending::SocketError << socketError << statusAt(step);
+            << (normalUpTo(step) << socketError()) << 0 << socketFailure << statusAt(step);
         // A reply cut off before its CR LF, then silence.
         QTest::addRow("half a reply, then hang at step %d", step)
-            << (normalUpTo(step) << server(normalReplies[step].left(5)) << client("")) << 0
-            << Ending::ServerHangs << socketError << statusAt(step);
+            << (normalUpTo(step) << server(normalReplies[step].left(5)) << client("")
+                                 << serverSilent())
+            << 0 << socketFailure << statusAt(step);
     }
     {
         // After the final ".", only a 250 completes the pass.
-        Script s = normal;
-        s[10] = server("452 4.3.1 Insufficient system storage\r\n");
         QTest::newRow("message rejected after the dot")
-            << s << 0 << Ending::None << error << QString("送信中");
-        s[10] = server("251 2.1.5 will forward\r\n");
+            << withReply(normal, Reply::ToMessage, "452 4.3.1 Insufficient system storage\r\n") << 0
+            << error << QString("送信中");
         QTest::newRow("251 after the dot is no delivery")
-            << s << 0 << Ending::None << error << QString("送信中");
+            << withReply(normal, Reply::ToMessage, "251 2.1.5 will forward\r\n") << 0 << error
+            << QString("送信中");
     }
 }
 
 void TstSmtpDialogue::script() {
     QFETCH(Script, script);
     QFETCH(int, piece);
-    QFETCH(Ending, ending);
     QFETCH(QStringList, boxes);
     QFETCH(QString, status);
 
@@ -226,39 +249,44 @@ void TstSmtpDialogue::script() {
     QByteArray expected;
     int step = 0; // the step the client has reached, for the time-out
     for (const ScriptLine &line : script) {
-        if (line.side == ScriptLine::Side::Client) {
+        if (line.kind == ScriptLine::Kind::Client) {
             expected += line.bytes;
             continue;
         }
         QCOMPARE(rig.sck1.takeWritten(), expected);
         expected.clear();
-        const QByteArray &d = line.bytes;
-        const int size = piece > 0 ? piece : int(qMax<qsizetype>(d.size(), 1));
-        for (qsizetype at = 0; at < d.size(); at += size) {
-            rig.sck1.serverSends(d.mid(at, size));
-            // Only the last piece of a delivery may make the client write.
-            if (at + size < d.size())
-                QCOMPARE(rig.sck1.written, QByteArray());
+        switch (line.kind) {
+        case ScriptLine::Kind::Client:
+            break;
+        case ScriptLine::Kind::Server: {
+            const QByteArray &d = line.bytes;
+            const int size = piece > 0 ? piece : int(qMax<qsizetype>(d.size(), 1));
+            for (qsizetype at = 0; at < d.size(); at += size) {
+                rig.sck1.serverSends(d.mid(at, size));
+                // Only the last piece of a delivery may make the client write.
+                if (at + size < d.size())
+                    QCOMPARE(rig.sck1.written, QByteArray());
+            }
+            step = int(rig.pass.dialogue().step()) - 1;
+            break;
         }
-        step = int(rig.pass.dialogue().step()) - 1;
+        case ScriptLine::Kind::ServerSilent:
+            QVERIFY(rig.replyTimer.active);
+            QCOMPARE(rig.replyTimer.interval, timeoutAt[qBound(0, step, 5)]);
+            rig.replyTimer.fire();
+            break;
+        case ScriptLine::Kind::ServerCloses:
+            rig.sck1.serverCloses();
+            break;
+        case ScriptLine::Kind::SocketError:
+            rig.sck1.fails();
+            break;
+        case ScriptLine::Kind::DeferredRuns:
+            rig.deferrer.runPending();
+            break;
+        }
     }
     QCOMPARE(rig.sck1.takeWritten(), expected);
-
-    switch (ending) {
-    case Ending::None:
-        break;
-    case Ending::ServerHangs:
-        QVERIFY(rig.replyTimer.active);
-        QCOMPARE(rig.replyTimer.interval, timeoutAt[qBound(0, step, 5)]);
-        rig.replyTimer.fire();
-        break;
-    case Ending::ServerCloses:
-        rig.sck1.serverCloses();
-        break;
-    case Ending::SocketError:
-        rig.sck1.fails();
-        break;
-    }
 
     QCOMPARE(rig.boxes.titles(), boxes);
     QCOMPARE(rig.controls.text(Ctl::lblStatus), status);
