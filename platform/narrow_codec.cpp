@@ -49,6 +49,28 @@ NarrowCodec::Family NarrowCodec::familyOf(const QByteArray &name) {
     return Family::SingleByte;
 }
 
+qsizetype NarrowCodec::wholeCharsEnd(QByteArrayView bytes, qsizetype from,
+                                     qsizetype maxSize) const {
+    const qsizetype limit = std::min(bytes.size(), from + maxSize);
+    if (limit == bytes.size() || m_family == Family::SingleByte)
+        return limit;
+    if (m_family == Family::Utf8) {
+        // A character never begins with a continuation byte: step back over them.
+        qsizetype end = limit;
+        while (end > from && (quint8(bytes[end]) & 0xC0) == 0x80)
+            --end;
+        return end;
+    }
+    // In the other code pages a trail byte may look like a lead byte: walk from the start.
+    qsizetype end = from;
+    for (;;) {
+        const qsizetype next = end + charSize(bytes, end);
+        if (next > limit)
+            return end;
+        end = next;
+    }
+}
+
 qsizetype NarrowCodec::charSize(QByteArrayView bytes, qsizetype pos) const {
     const qsizetype left = bytes.size() - pos;
     if (left <= 1)
@@ -129,7 +151,8 @@ char16_t cp932Form(char16_t c) {
 
 QByteArray NarrowCodec::encode(QStringView text) const {
     QStringEncoder encoder(m_name.constData());
-    if (!isCp932())
+    const auto needsWindowsForm = [](QChar c) { return cp932Form(c.unicode()) != c.unicode(); };
+    if (!isCp932() || std::none_of(text.begin(), text.end(), needsWindowsForm))
         return encoder.encode(text);
     QString mapped = text.toString();
     for (QChar &c : mapped)

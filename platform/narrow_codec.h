@@ -35,6 +35,9 @@ public:
     // multi-byte character is that ASCII character, and CR, LF and "." never occur inside
     // one.
     qsizetype charSize(QByteArrayView bytes, qsizetype pos) const;
+    // The end of the longest run of whole characters from bytes[from] that is at most
+    // maxSize bytes long (from itself when not even the first character fits).
+    qsizetype wholeCharsEnd(QByteArrayView bytes, qsizetype from, qsizetype maxSize) const;
 
 private:
     // How the code page makes multi-byte characters.

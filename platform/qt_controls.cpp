@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -17,22 +18,18 @@ namespace {
 // The body as the text box holds it, with CR LF between its lines. The document's raw text
 // is used, not toPlainText(), which would make a no-break space a plain blank and U+2028 a
 // line break: characters the user may not have touched.
+//
+// Built line by line from the document's blocks, so that the whole text is copied once.
 QString bodyText(const QPlainTextEdit *e) {
-    QString t = e->document()->toRawText();
-    if (!t.contains(QChar::ParagraphSeparator))
-        return t;
-    // One pass of block copies; the text grows by one character a line.
+    const QTextDocument *doc = e->document();
+    if (doc->blockCount() == 1)
+        return doc->begin().text();
     QString out;
-    out.reserve(t.size() + t.count(QChar::ParagraphSeparator));
-    const QChar *p = t.constData();
-    const QChar *const end = p + t.size();
-    while (p != end) {
-        const QChar *stop = std::find(p, end, QChar(QChar::ParagraphSeparator));
-        out.append(p, stop - p);
-        if (stop == end)
-            break;
-        out += QStringLiteral("\r\n");
-        p = stop + 1;
+    out.reserve(doc->characterCount() + doc->blockCount());
+    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+        if (block != doc->begin())
+            out += QStringLiteral("\r\n");
+        out += block.text();
     }
     return out;
 }
