@@ -6,7 +6,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTextBlock>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -18,18 +17,24 @@ namespace {
 // The body as the text box holds it, with CR LF between its lines. The document's raw text
 // is used, not toPlainText(), which would make a no-break space a plain blank and U+2028 a
 // line break: characters the user may not have touched.
-//
-// Built line by line from the document's blocks, so that the whole text is copied once.
 QString bodyText(const QPlainTextEdit *e) {
-    const QTextDocument *doc = e->document();
-    if (doc->blockCount() == 1)
-        return doc->begin().text();
+    QString t = e->document()->toRawText();
+    const qsizetype breaks = t.count(QChar::ParagraphSeparator);
+    if (breaks == 0)
+        return t;
+    // One pass of block copies; the text grows by one character a line. (Taking the text
+    // block by block instead costs a string for every line: several times as long.)
     QString out;
-    out.reserve(doc->characterCount() + doc->blockCount());
-    for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block != doc->begin())
-            out += QStringLiteral("\r\n");
-        out += block.text();
+    out.reserve(t.size() + breaks);
+    const QChar *p = t.constData();
+    const QChar *const end = p + t.size();
+    while (p != end) {
+        const QChar *stop = std::find(p, end, QChar(QChar::ParagraphSeparator));
+        out.append(p, stop - p);
+        if (stop == end)
+            break;
+        out += QStringLiteral("\r\n");
+        p = stop + 1;
     }
     return out;
 }
