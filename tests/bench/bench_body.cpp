@@ -1,0 +1,351 @@
+// A big body, in the real window and in a floor beside it: a bare Qt window with the same
+// QPlainTextEdit that loads the same body and sends it in one lock-step pass over
+// QTcpSocket (line ends made CR LF and dot-stuffing done on the bytes). For each: the
+// resident memory once the window stands, the CPU the pass takes, and the longest time the
+// event loop is held during the pass.
+//
+// Each measurement runs in a process of its own (this program, started again with
+// --child), so that one's memory is not the other's. The SMTP server is a thread of the
+// child, on loopback, reading and answering in lock-step.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "app/frm_main.h"
+#include "fakes/fakes.h"
+
+using namespace vostrel;
+
+namespace {
+
+// The body: lines of Japanese and ASCII, or the same text in one line.
+QString makeBody(qsizetype bytes, bool oneLine) {
+    const QString line =
+        QStringLiteral("本文の一行です。This is line text of the body, 1234567890.");
+    const QString end = oneLine ? QString() : QStringLiteral("\r\n");
+    const qsizetype lineBytes = (line + end).toUtf8().size();
+    QString body;
+    body.reserve(bytes);
+    for (qsizetype n = 0; n + lineBytes <= bytes; n += lineBytes)
+        body += line + end;
+    return body;
+}
+
+// A lock-step SMTP server for one session, on a thread of its own.
+class SinkServer {
+public:
+    SinkServer() {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
+        ::listen(m_listen, 1);
+        socklen_t len = sizeof a;
+        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
+        port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~SinkServer() {
+        m_thread.join();
+        ::close(m_listen);
+    }
+    quint16 port = 0;
+
+private:
+    void serve() {
+        const int c = ::accept(m_listen, nullptr, nullptr);
+        const auto say = [c](const char *s) { (void)::send(c, s, strlen(s), MSG_NOSIGNAL); };
+        std::string in;
+        char buf[1 << 16];
+        const auto readUntil = [&](const std::string &end) {
+            for (;;) {
+                const auto at = in.find(end);
+                if (at != std::string::npos) {
+                    in.erase(0, at + end.size());
+                    return true;
+                }
+                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+                if (n <= 0)
+                    return false;
+                in.append(buf, size_t(n));
+            }
+        };
+        say("220 sink\r\n");
+        const char *replies[] = {"250 hi\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n"};
+        for (const char *r : replies) {
+            if (!readUntil("\r\n"))
+                break;
+            say(r);
+        }
+        if (readUntil("\r\n.\r\n"))
+            say("250 queued\r\n");
+        if (readUntil("\r\n"))
+            say("221 bye\r\n");
+        ::close(c);
+    }
+    int m_listen = -1;
+    std::thread m_thread;
+};
+
+qint64 residentKiB() {
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toLongLong() * ::sysconf(_SC_PAGESIZE) / 1024;
+}
+
+qint64 threadCpuUs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// The longest time the event loop is held by one event: every event the loop hands out
+// goes through notify(); the longest of those (nested ones inside their outer one) while
+// the pass runs.
+class TimingApplication final : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (m_depth++ == 0)
+            m_handling.start();
+        const bool done = QApplication::notify(receiver, event);
+        if (--m_depth == 0 && measuring)
+            longestUs = std::max(longestUs, m_handling.nsecsElapsed() / 1000);
+        return done;
+    }
+    bool measuring = false;
+    qint64 longestUs = 0;
+
+private:
+    int m_depth = 0;
+    QElapsedTimer m_handling;
+};
+
+// Until the window has done with what showing it asked for (laying out and painting a big
+// body may take seconds): twenty turns of the event loop in a row that found nothing long.
+void settle() {
+    auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
+    for (int quiet = 0; quiet < 20;) {
+        app->longestUs = 0;
+        app->measuring = true;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        app->measuring = false;
+        quiet = app->longestUs < 1000 ? quiet + 1 : 0;
+        ::usleep(1000);
+    }
+    app->longestUs = 0;
+}
+
+// The floor's pass: lock-step over QTcpSocket, the body taken from the text box at DATA.
+void floorPass(QPlainTextEdit *edit, quint16 port) {
+    QTcpSocket s;
+    QByteArray in;
+    int step = 0;
+    bool done = false;
+    QObject::connect(&s, &QTcpSocket::readyRead, &s, [&] {
+        in += s.readAll();
+        for (qsizetype at; (at = in.indexOf("\r\n")) >= 0;) {
+            in.remove(0, at + 2);
+            switch (step++) {
+            case 0:
+                s.write("HELO pc.example.test\r\n");
+                break;
+            case 1:
+                s.write("MAIL FROM:<me@example.com>\r\n");
+                break;
+            case 2:
+                s.write("RCPT TO:<you@example.org>\r\n");
+                break;
+            case 3:
+                s.write("DATA\r\n");
+                break;
+            case 4: {
+                // Encoded first; line ends made CR LF and dot-stuffing done on the bytes,
+                // a line at a time.
+                const QByteArray bytes = edit->toPlainText().toUtf8();
+                QByteArray out;
+                out.reserve(bytes.size() + bytes.size() / 32 + 64);
+                out += "Subject: s\r\n\r\n";
+                for (qsizetype pos = 0; pos <= bytes.size();) {
+                    qsizetype eol = bytes.indexOf('\n', pos);
+                    if (eol < 0)
+                        eol = bytes.size();
+                    if (pos < bytes.size() && bytes[pos] == '.')
+                        out += '.';
+                    out.append(bytes.constData() + pos, eol - pos);
+                    out += "\r\n";
+                    pos = eol + 1;
+                }
+                out += ".\r\n";
+                s.write(out);
+
+                break;
+            }
+            case 5:
+                s.write("QUIT\r\n");
+                break;
+            default:
+                done = true;
+            }
+        }
+    });
+    s.connectToHost(QHostAddress::LocalHost, port);
+    while (!done && s.state() != QAbstractSocket::UnconnectedState)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+// One measurement in this process: prints "resident_kib cpu_us stall_us".
+int child(const QString &mode, qsizetype bytes, bool oneLine) {
+    const QString body = makeBody(bytes, oneLine);
+    QTemporaryDir dir;
+    SinkServer server;
+    std::unique_ptr<QWidget> window;
+    QPlainTextEdit *floorEdit = nullptr;
+    fake::FakeMessageBoxes boxes;
+    if (mode == "window") {
+        QFile ini(dir.filePath("vostrel.ini"));
+        if (!ini.open(QIODevice::WriteOnly))
+            return 2;
+        ini.write(("127.0.0.1\r\n5\r\nme@example.com\r\nyou@example.org\r\n\r\ns\r\n 0 \r\n" +
+                   body + "\r\n")
+                      .toUtf8());
+        ini.close();
+        FrmMainOptions o;
+        o.programDir = dir.path();
+        o.smtpPort = server.port;
+        o.boxes = &boxes;
+        window = std::make_unique<FrmMain>(o);
+    } else {
+        window = std::make_unique<QWidget>();
+        window->setFixedSize(312, 493);
+        floorEdit = new QPlainTextEdit(window.get());
+        floorEdit->setGeometry(16, 232, 277, 137);
+        floorEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // As in the window, another field has the focus: a text box with the focus redraws
+        // its cursor on every blink, which for a body in one huge line costs seconds.
+        auto *field = new QLineEdit(window.get());
+        field->setGeometry(84, 40, 113, 18);
+        field->setFocus();
+        // The floor loads the body from a file too, as the window loads its settings.
+        QFile file(dir.filePath("body.txt"));
+        if (!file.open(QIODevice::ReadWrite))
+            return 2;
+        file.write(body.toUtf8());
+        file.seek(0);
+        floorEdit->setPlainText(QString::fromUtf8(file.readAll()));
+    }
+    window->show();
+    (void)window->grab(); // every part of the window laid out and painted once
+    settle();
+    const qint64 resident = residentKiB();
+
+    auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
+    app->measuring = true;
+    const qint64 cpu0 = threadCpuUs();
+    if (auto *w = qobject_cast<FrmMain *>(window.get())) {
+        auto *status = static_cast<QLabel *>(w->control(Ctl::lblStatus));
+        static_cast<QPushButton *>(w->control(Ctl::cmdSendTest))->click();
+        while (!status->text().endsWith(QStringLiteral("送信完了")) && boxes.shown.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    } else {
+        floorPass(floorEdit, server.port);
+    }
+    const qint64 cpu = threadCpuUs() - cpu0;
+    app->measuring = false;
+    std::printf("%lld %lld %lld\n", (long long)resident, (long long)cpu, (long long)app->longestUs);
+    return boxes.shown.isEmpty() ? 0 : 3;
+}
+
+struct Figures {
+    double residentMiB = 0, cpuMs = 0, stallMs = 0;
+};
+
+Figures runChild(const char *mode, qsizetype bytes, bool oneLine) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {"--child", mode, QString::number(bytes), oneLine ? "1" : "0"});
+    p.waitForFinished(600000);
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    if (p.exitCode() != 0 || f.size() != 3)
+        return {};
+    return {f[0].toDouble() / 1024, f[1].toDouble() / 1000, f[2].toDouble() / 1000};
+}
+
+// Args: body size in bytes, one line (1) or many (0). Counters: each figure of the window
+// and of the floor, and their ratio.
+void BM_BigBody(benchmark::State &state) {
+    const qsizetype bytes = state.range(0);
+    const bool oneLine = state.range(1) != 0;
+    Figures w, f;
+    int n = 0;
+    for (auto _ : state) {
+        // Taking turns, so that a busy spell of the host falls on both alike.
+        const Figures fw = runChild("window", bytes, oneLine);
+        const Figures ff = runChild("floor", bytes, oneLine);
+        w.residentMiB += fw.residentMiB;
+        w.cpuMs += fw.cpuMs;
+        w.stallMs += fw.stallMs;
+        f.residentMiB += ff.residentMiB;
+        f.cpuMs += ff.cpuMs;
+        f.stallMs += ff.stallMs;
+        ++n;
+    }
+    const auto put = [&](const char *name, double window, double floor) {
+        state.counters[std::string(name) + "_window"] = window / n;
+        state.counters[std::string(name) + "_floor"] = floor / n;
+        state.counters[std::string(name) + "_ratio"] = floor > 0 ? window / floor : 0;
+    };
+    put("resident_MiB", w.residentMiB, f.residentMiB);
+    put("pass_cpu_ms", w.cpuMs, f.cpuMs);
+    put("stall_ms", w.stallMs, f.stallMs);
+}
+BENCHMARK(BM_BigBody)
+    ->Args({64 << 10, 0})
+    ->Args({1 << 20, 0})
+    ->Args({8 << 20, 0})
+    ->Args({32 << 20, 0})
+    ->Args({8 << 20, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kSecond);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc == 5 && QByteArray(argv[1]) == "--child") {
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty()
+                                       ? QByteArray("offscreen")
+                                       : qgetenv("QT_QPA_PLATFORM"));
+        TimingApplication app(argc, argv);
+        return child(QString::fromLatin1(argv[2]), QByteArray(argv[3]).toLongLong(),
+                     QByteArray(argv[4]) == "1");
+    }
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
