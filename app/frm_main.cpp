@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <limits>
 
+#include "app/body_edit.h"
 #include "app/button_focus.h"
 #include "app/fitted_check_box_style.h"
 #include "app/fitted_controls.h"
@@ -145,7 +146,7 @@ void FrmMain::buildControls() {
     fitted->setParent(chkSubject);
     chkSubject->setStyle(fitted);
     Label6 = label(this, QStringLiteral("本文"), twips(240, 3240, 495, 195));
-    txtData = named(Ctl::txtData, place(new QPlainTextEdit(this), twips(240, 3480, 4155, 2055)));
+    txtData = named(Ctl::txtData, place(new BodyEdit(this), twips(240, 3480, 4155, 2055)));
     txtData->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -201,8 +202,10 @@ void FrmMain::wireEvents() {
         };
     };
     connect(cmdSendTest, &QPushButton::clicked, this, on([this] { m_logic->pass.SendMail(0); }));
-    connect(cmdStart, &QPushButton::clicked, this, on([this] { m_logic->schedule.cmdStart_Click(); }));
-    connect(cmdStop, &QPushButton::clicked, this, on([this] { m_logic->schedule.cmdStop_Click(); }));
+    connect(cmdStart, &QPushButton::clicked, this,
+            on([this] { m_logic->schedule.cmdStart_Click(); }));
+    connect(cmdStop, &QPushButton::clicked, this,
+            on([this] { m_logic->schedule.cmdStop_Click(); }));
     connect(cmdClose, &QPushButton::clicked, this, on([this] { cmdClose_Click(); }));
     connect(cmdVer, &QPushButton::clicked, this, on([this] { cmdVer_Click(); }));
     connect(chkSubject, &QCheckBox::stateChanged, this,

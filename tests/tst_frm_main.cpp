@@ -566,6 +566,20 @@ private Q_SLOTS:
         QCOMPARE(win.process.ended, 1);
     }
 
+    void shiftEnterStartsALine() {
+        // Typed line breaks are line ends, with Shift or without.
+        Window win;
+        QVERIFY(win.showActive());
+        auto *body = win.get<QPlainTextEdit>(Ctl::txtData);
+        body->setFocus();
+        QTest::keyClicks(body, "one");
+        QTest::keyClick(body, Qt::Key_Return, Qt::ShiftModifier);
+        QTest::keyClicks(body, "two");
+        QTest::keyClick(body, Qt::Key_Return);
+        QTest::keyClicks(body, "three");
+        QCOMPARE(win.controls().text(Ctl::txtData), QString("one\r\ntwo\r\nthree"));
+    }
+
     void bodySavedAlikeEditedOrNot_data() {
         QTest::addColumn<bool>("edited");
         QTest::newRow("untouched") << false;
