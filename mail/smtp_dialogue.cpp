@@ -45,13 +45,15 @@ void SmtpDialogue::sendText(const QString &text) {
     m_sck1.send(m_sv.codec.encode(text));
 }
 
-void SmtpDialogue::sendMessage() {
-    const Controls &c = m_sv.controls;
-    const QString sender = c.text(Ctl::txtSender);
+void SmtpDialogue::prepareHeader() {
+    const QString sender = m_sv.controls.text(Ctl::txtSender);
     const QDateTime date = m_sv.clock.now().moment;
-    const wire::MessageHeader header{m_subject, sender, date,
-                                     wire::messageId(sender, date, m_sv.random.next64())};
-    m_sck1.send(wire::message(header, c.text(Ctl::txtData), m_sv.codec));
+    m_header = {m_subject, sender, wire::dateValue(date),
+                wire::messageId(sender, date, m_sv.random.next64())};
+}
+
+void SmtpDialogue::sendMessage() {
+    m_sck1.send(wire::message(m_header, m_sv.controls.text(Ctl::txtData), m_sv.codec));
 }
 
 void SmtpDialogue::sck1_Connect() {
@@ -111,6 +113,9 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
     case SmtpStep::RcptTo:
         sendText(wire::dataLine());
         setStep(SmtpStep::Data);
+        // The header (its date and Message-ID take a while to write) is made while the
+        // server answers DATA: the 354 finds only the body left to read.
+        prepareHeader();
         return;
     case SmtpStep::Data:
         sendMessage();

@@ -7,6 +7,7 @@
 #include "mail/failure_box.h"
 #include "mail/reply_framer.h"
 #include "mail/smtp_step.h"
+#include "mail/smtp_wire.h"
 #include "platform/services.h"
 #include "platform/socket.h"
 #include "platform/timer.h"
@@ -55,6 +56,7 @@ private:
     void restartReplyTimeout();
     void onReply(const SmtpReply &reply);
     void sendText(const QString &text);
+    void prepareHeader();
     void sendMessage();
     void failWithReply(const SmtpReply &reply);
     void failWithSocketError();
@@ -66,6 +68,7 @@ private:
     SmtpStep m_step = SmtpStep::Idle;
     QString m_recipient;
     QString m_subject;
+    wire::MessageHeader m_header; // of the message under way, made once DATA has gone
     ReplyFramer m_framer;
     FailureBox m_failureBox;
     quint64 m_session = 0; // changes whenever a connection ends

@@ -38,7 +38,7 @@ bool isDomainName(const QString &name);
 struct MessageHeader {
     QString subject;
     QString sender;    // the field as written: "addr", "<addr>" or "Name <addr>"
-    QDateTime date;    // the time of the pass, in the local zone
+    QString date;      // the Date field's value: dateValue() of the time of the pass
     QString messageId; // without its angle brackets
 };
 

@@ -24,7 +24,7 @@ QList<QByteArray> normalWrites(ClockReading at = {9, 5}, quint64 draw = 1) {
     FakeClock clock;
     clock.reading = at;
     const QDateTime date = clock.now().moment;
-    const wire::MessageHeader header{"the subject", kSender, date,
+    const wire::MessageHeader header{"the subject", kSender, wire::dateValue(date),
                                      wire::messageId(kSender, date, draw)};
     return {"HELO pc17.example.test\r\n",
             "MAIL FROM:<me@example.com>\r\n",

@@ -17,7 +17,7 @@ QByteArray repeated(const QString &s, int n) {
 const QDateTime nineFive(QDate(2026, 12, 20), QTime(9, 5), QTimeZone(9 * 3600));
 
 wire::MessageHeader headerWith(const QString &subject) {
-    return {subject, QStringLiteral("Me <me@example.com>"), nineFive,
+    return {subject, QStringLiteral("Me <me@example.com>"), wire::dateValue(nineFive),
             QStringLiteral("id.1@example.com")};
 }
 

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rig.setFields("mx", "me@example.com", "you@example.org");
     rig.controls.setText(Ctl::txtData, "a\r\n.\r\nb");
     const QDateTime date = rig.clock.now().moment;
-    const wire::MessageHeader header{QString(), "me@example.com", date,
+    const wire::MessageHeader header{QString(), "me@example.com", wire::dateValue(date),
                                      wire::messageId("me@example.com", date, 1)};
     const QByteArray dialogue =
         (wire::heloLine(rig.localHost.name) + wire::mailFromLine("me@example.com") +

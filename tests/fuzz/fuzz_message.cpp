@@ -17,8 +17,8 @@ namespace {
 
 void check(const QString &subject, const QString &body, const NarrowCodec &codec) {
     const QDateTime date(QDate(2026, 12, 20), QTime(9, 5), QTimeZone(9 * 3600));
-    const wire::MessageHeader header{subject, QStringLiteral("me@example.com"), date,
-                                     QStringLiteral("1.1@example.com")};
+    const wire::MessageHeader header{subject, QStringLiteral("me@example.com"),
+                                     wire::dateValue(date), QStringLiteral("1.1@example.com")};
     const QByteArray data = wire::message(header, body, codec);
     for (qsizetype i = 0; i < data.size(); ++i) {
         if (data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n'))
