@@ -38,6 +38,9 @@ void SmtpDialogue::start(const QString &host, quint16 port, const QString &recip
     m_recipient = recipient;
     m_subject = subject;
     setStep(SmtpStep::Greeting);
+    // The machine's name is looked up now (that reads the resolver's files): the answer to
+    // the greeting must not wait for it.
+    m_machineName = m_sv.localHost.fullName();
     m_sck1.connectTo(host, port);
 }
 
@@ -91,8 +94,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         return;
     case SmtpStep::Greeting:
         // The connection stands by now: its local end is known.
-        sendText(
-            wire::heloLine(wire::clientName(m_sv.localHost.fullName(), m_sck1.localAddress())));
+        sendText(wire::heloLine(wire::clientName(m_machineName, m_sck1.localAddress())));
         setStep(SmtpStep::Helo);
         return;
     case SmtpStep::Helo:

@@ -68,6 +68,7 @@ private:
     SmtpStep m_step = SmtpStep::Idle;
     QString m_recipient;
     QString m_subject;
+    QString m_machineName; // the machine's domain name, as the pass found it
     wire::MessageHeader m_header; // of the message under way, made once DATA has gone
     ReplyFramer m_framer;
     FailureBox m_failureBox;
