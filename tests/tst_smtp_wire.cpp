@@ -70,6 +70,9 @@ private Q_SLOTS:
         QTest::newRow("letters HELO does not allow") << "my_pc.example"
                                                      << "10.0.0.7"
                                                      << "[10.0.0.7]";
+        QTest::newRow("full-width digit") << "pc１.example"
+                                          << "10.0.0.7"
+                                          << "[10.0.0.7]";
         QTest::newRow("non-ASCII name") << "ホスト.example"
                                         << "10.0.0.7"
                                         << "[10.0.0.7]";
