@@ -47,17 +47,15 @@ public:
 
 protected:
     void raiseConnect() const { call(m_events.connected); }
-    void raiseDataArrival(const QByteArray &bytes) const {
-        if (m_events.dataArrived)
-            m_events.dataArrived(bytes);
-    }
+    void raiseDataArrival(const QByteArray &bytes) const { call(m_events.dataArrived, bytes); }
     void raiseClose() const { call(m_events.closed); }
     void raiseError() const { call(m_events.failed); }
 
 private:
-    static void call(const std::function<void()> &f) {
-        if (f)
-            f();
+    template <typename Handler, typename... Args>
+    static void call(const Handler &handler, const Args &...args) {
+        if (handler)
+            handler(args...);
     }
     SocketEvents m_events;
     bool m_eventsSet = false;
