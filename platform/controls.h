@@ -39,7 +39,7 @@ class Controls {
 public:
     virtual ~Controls() = default;
 
-    // Text of a text box or caption of a label. txtData uses CR LF between its lines.
+    // Text of a text box or caption of a label. txtData uses LF between its lines.
     virtual QString text(Ctl c) const = 0;
     // Setting a text raises no event.
     virtual void setText(Ctl c, const QString &text) = 0;

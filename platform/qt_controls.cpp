@@ -8,35 +8,21 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-#include <algorithm>
-
 namespace vostrel {
 
 namespace {
 
-// The body as the text box holds it, with CR LF between its lines. The document's raw text
-// is used, not toPlainText(), which would make a no-break space a plain blank and U+2028 a
-// line break: characters the user may not have touched.
+// The body as the text box holds it, with LF between its lines. The document's raw text is
+// used, not toPlainText(), which would make a no-break space a plain blank and U+2028 a line
+// break: characters the user may not have touched. The raw text is a fresh copy, so its
+// block separators are turned into LFs where they stand: no second copy of a big body.
 QString bodyText(const QPlainTextEdit *e) {
     QString t = e->document()->toRawText();
-    const qsizetype breaks = t.count(QChar::ParagraphSeparator);
-    if (breaks == 0)
-        return t;
-    // One pass of block copies; the text grows by one character a line. (Taking the text
-    // block by block instead costs a string for every line: several times as long.)
-    QString out;
-    out.reserve(t.size() + breaks);
-    const QChar *p = t.constData();
-    const QChar *const end = p + t.size();
-    while (p != end) {
-        const QChar *stop = std::find(p, end, QChar(QChar::ParagraphSeparator));
-        out.append(p, stop - p);
-        if (stop == end)
-            break;
-        out += QStringLiteral("\r\n");
-        p = stop + 1;
-    }
-    return out;
+    QChar *const text = t.data();
+    const QStringView view(t);
+    for (qsizetype at = 0; (at = view.indexOf(QChar::ParagraphSeparator, at)) >= 0; ++at)
+        text[at] = u'\n';
+    return t;
 }
 
 } // namespace

@@ -529,7 +529,7 @@ private Q_SLOTS:
         QTest::keyClicks(data, "one");
         QTest::keyClick(data, Qt::Key_Return);
         QTest::keyClicks(data, "two");
-        QCOMPARE(win.w->controls().text(Ctl::txtData), QString("one\r\ntwo"));
+        QCOMPARE(win.w->controls().text(Ctl::txtData), QString("one\ntwo"));
         win.w->close();
         QVERIFY(win.boxes.shown.isEmpty());
         QCOMPARE(win.process.ended, 1);
@@ -577,7 +577,7 @@ private Q_SLOTS:
         QTest::keyClicks(body, "two");
         QTest::keyClick(body, Qt::Key_Return);
         QTest::keyClicks(body, "three");
-        QCOMPARE(win.controls().text(Ctl::txtData), QString("one\r\ntwo\r\nthree"));
+        QCOMPARE(win.controls().text(Ctl::txtData), QString("one\ntwo\nthree"));
     }
 
     void bodySavedAlikeEditedOrNot_data() {
@@ -599,7 +599,7 @@ private Q_SLOTS:
             QTest::keyClick(body, Qt::Key_X);
             QTest::keyClick(body, Qt::Key_Backspace);
         }
-        QCOMPARE(win.controls().text(Ctl::txtData), QString("a\r\nb\u00A0c\u2028d\r\ne"));
+        QCOMPARE(win.controls().text(Ctl::txtData), QString("a\nb\u00A0c\u2028d\ne"));
         win.w->close();
         QCOMPARE(win.ini(), head + "a\r\nb\u00A0c\u2028d\r\ne\r\n");
     }
