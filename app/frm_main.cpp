@@ -66,7 +66,9 @@ QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
 FrmMain::FrmMain(const FrmMainOptions &o)
     : m_qtBoxes(this), m_deferrer(this, [this] { return !m_unloaded; }), m_qtTimeSend(this),
       m_qtReplyTimer(this), m_timeSend(o.timeSend ? *o.timeSend : m_qtTimeSend),
-      m_replyTimer(o.replyTimer ? *o.replyTimer : m_qtReplyTimer), m_sck1(this, o.socketLingerMs) {
+      m_replyTimer(o.replyTimer ? *o.replyTimer : m_qtReplyTimer), m_qtStatusPaintTimer(this),
+      m_statusPaintTimer(o.statusPaintTimer ? *o.statusPaintTimer : m_qtStatusPaintTimer),
+      m_sck1(this, o.socketLingerMs) {
     m_services.reset(new Services{
         m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
         o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, QLocale::system(),
@@ -76,6 +78,8 @@ FrmMain::FrmMain(const FrmMainOptions &o)
                                              o.programDir, o.smtpPort);
 
     buildControls();
+    // The status line changes as commands go out; its paint waits for a calmer moment.
+    m_controls.paintLater(Ctl::lblStatus, m_statusPaintTimer);
     wireEvents();
 
     // frmMain Load, before the window is first shown.

@@ -26,8 +26,9 @@ struct FrmMainOptions {
     Sleeper *sleeper = nullptr;
     Process *process = nullptr;
     LocalHost *localHost = nullptr;
-    Timer *timeSend = nullptr;   // the minute timer
-    Timer *replyTimer = nullptr; // the reply time-outs of the SMTP dialogue
+    Timer *timeSend = nullptr;         // the minute timer
+    Timer *replyTimer = nullptr;       // the reply time-outs of the SMTP dialogue
+    Timer *statusPaintTimer = nullptr; // when a status text set a moment ago is painted
     int socketLingerMs = QtSocket::defaultLingerMs;
     QString programDir; // where vostrel.ini lives; the program's directory when empty
     quint16 smtpPort = 25;
@@ -70,6 +71,8 @@ private:
     QtTimer m_qtReplyTimer;
     Timer &m_timeSend;
     Timer &m_replyTimer;
+    QtTimer m_qtStatusPaintTimer;
+    Timer &m_statusPaintTimer;
     QtSocket m_sck1;
     std::unique_ptr<ProgramLogic> m_logic;
     bool m_unloaded = false;

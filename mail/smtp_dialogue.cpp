@@ -120,6 +120,8 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         prepareHeader();
         return;
     case SmtpStep::Data:
+        if (c.textSize(Ctl::txtData) >= paintFirstBodySize)
+            c.paintNow();
         sendMessage();
         setStep(SmtpStep::Message);
         return;

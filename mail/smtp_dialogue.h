@@ -26,6 +26,10 @@ class SmtpDialogue {
 public:
     SmtpDialogue(Services &services, Socket &sck1, Timer &replyTimer);
 
+    // A body this long (in characters) takes a millisecond or more to make into the message,
+    // time in which the window paints nothing: what it is to show is painted first.
+    static constexpr qsizetype paintFirstBodySize = 128 * 1024;
+
     // Starts the session of a pass: connects to the server and awaits its greeting.
     void start(const QString &host, quint16 port, const QString &recipient, const QString &subject);
     // Ends the session under way, if any: socket closed, nothing awaited. Every pass starts
@@ -68,7 +72,7 @@ private:
     SmtpStep m_step = SmtpStep::Idle;
     QString m_recipient;
     QString m_subject;
-    QString m_machineName; // the machine's domain name, as the pass found it
+    QString m_machineName;        // the machine's domain name, as the pass found it
     wire::MessageHeader m_header; // of the message under way, made once DATA has gone
     ReplyFramer m_framer;
     FailureBox m_failureBox;

@@ -43,6 +43,8 @@ public:
     virtual QString text(Ctl c) const = 0;
     // Setting a text raises no event.
     virtual void setText(Ctl c, const QString &text) = 0;
+    // The length of text(c), found without making the text.
+    virtual qsizetype textSize(Ctl c) const = 0;
 
     // 0 unchecked, 1 checked, 2 grey. Setting a state that differs from the present one
     // raises the box's Click event; setting the present state raises nothing.

@@ -39,6 +39,8 @@ QWidget *QtControls::widget(Ctl c) const {
 }
 
 QString QtControls::text(Ctl c) const {
+    if (c == m_paintLater && m_waitingText)
+        return *m_waitingText;
     QWidget *w = widget(c);
     if (auto *e = qobject_cast<QLineEdit *>(w))
         return e->text();
@@ -51,8 +53,38 @@ QString QtControls::text(Ctl c) const {
     return {};
 }
 
+qsizetype QtControls::textSize(Ctl c) const {
+    if (auto *e = qobject_cast<QPlainTextEdit *>(widget(c)))
+        return e->document()->characterCount() - 1; // every line but the last ends in one
+    return text(c).size();
+}
+
+void QtControls::paintLater(Ctl c, Timer &timer) {
+    Q_ASSERT(!m_paintLater);
+    m_paintLater = c;
+    m_paintTimer = &timer;
+    m_paintTimer->setOnTimer([this] { showWaitingText(); });
+}
+
+void QtControls::showWaitingText() {
+    if (!m_waitingText)
+        return;
+    m_paintTimer->stop();
+    putText(widget(*m_paintLater), *std::exchange(m_waitingText, std::nullopt));
+}
+
 void QtControls::setText(Ctl c, const QString &text) {
     QWidget *w = widget(c);
+    if (c == m_paintLater && w->isVisible()) {
+        if (!m_waitingText)
+            m_paintTimer->start(paintDelayMs);
+        m_waitingText = text;
+        return;
+    }
+    putText(w, text);
+}
+
+void QtControls::putText(QWidget *w, const QString &text) {
     if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(text);
     } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
@@ -112,6 +144,7 @@ std::optional<Ctl> QtControls::focused() const {
 }
 
 void QtControls::paintNow() {
+    showWaitingText();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 

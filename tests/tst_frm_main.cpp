@@ -26,11 +26,13 @@ namespace {
 
 // The real window, with scripted boxes unless the test asks for the real ones.
 struct Window : WindowRig {
-    explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false)
+    explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false,
+                    bool realStatusPaint = false)
         : WindowRig({.ini = ini,
                      .smtpPort = smtpPort,
                      .realBoxes = realBoxes,
                      .fakeReplyTimer = false,
+                     .realStatusPaintTimer = realStatusPaint,
                      .lingerMs = QtSocket::defaultLingerMs}) {}
     // 送信間隔 with the focus, holding what the user has typed.
     QLineEdit *spanHolding(const QString &typed) {
@@ -604,6 +606,21 @@ private Q_SLOTS:
         QCOMPARE(win.ini(), head + "a\r\nb\u00A0c\u2028d\r\ne\r\n");
     }
 
+    void bodySizeWithoutItsText_data() {
+        QTest::addColumn<QString>("body");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("one line") << QString("本文");
+        QTest::newRow("lines") << QString("a\r\nb\nc\rd");
+        QTest::newRow("empty lines at the end") << QString("本文\r\n\r\n");
+        QTest::newRow("U+2028 inside") << QString("a\u2028b");
+    }
+    void bodySizeWithoutItsText() {
+        QFETCH(QString, body);
+        Window win;
+        win.controls().setText(Ctl::txtData, body);
+        QCOMPARE(win.controls().textSize(Ctl::txtData), win.controls().text(Ctl::txtData).size());
+    }
+
     void versionBox() {
         Window win;
         win.get<QPushButton>(Ctl::cmdVer)->click();
@@ -655,13 +672,15 @@ private Q_SLOTS:
             QSKIP("no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
         SmtpSink sink;
         QVERIFY2(sink.port() != 0, "aiosmtpd did not start");
-        Window win({}, sink.port());
+        Window win({}, sink.port(), false, true);
         win.clock.reading = {9, 5};
         Controls &c = win.w->controls();
         c.setText(Ctl::txtSmtpHost, "127.0.0.1");
         c.setText(Ctl::txtData, "hello");
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdSendTest), Qt::LeftButton);
+        // What the pass shows as it starts is on screen before the connection is asked for.
+        QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString("送信開始"));
         QVERIFY(!win.get(Ctl::cmdSendTest)->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(win.get<QLabel>(Ctl::lblStatus)->text(),
                                   QString(" 9時 05分 送信完了"), 20000);

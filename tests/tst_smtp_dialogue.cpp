@@ -111,6 +111,8 @@ private Q_SLOTS:
     void errorReplyShowsWholeReplyAndIgnoresTheRest();
     void socketErrorBeforeConnect();
     void commandsGoOutBeforeTheStatusLineChanges();
+    void aBigBodyIsBuiltAfterThePaint_data();
+    void aBigBodyIsBuiltAfterThePaint();
     void secondRecipientAfterFirstCompletes();
     void secondPassNotStartedWhenFirstFails();
     void sendMailAbortsSessionUnderWay();
@@ -462,6 +464,33 @@ void TstSmtpDialogue::commandsGoOutBeforeTheStatusLineChanges() {
                                   "close",
                                   "status " + mail_texts::statusDone(rig.clock.reading)};
     QCOMPARE(rig.sck1.log, expected);
+}
+
+void TstSmtpDialogue::aBigBodyIsBuiltAfterThePaint_data() {
+    QTest::addColumn<qsizetype>("bodySize");
+    QTest::addColumn<bool>("paintedFirst");
+    QTest::newRow("a short body") << qsizetype(5) << false;
+    QTest::newRow("just short of long") << SmtpDialogue::paintFirstBodySize - 1 << false;
+    QTest::newRow("long") << SmtpDialogue::paintFirstBodySize << true;
+}
+void TstSmtpDialogue::aBigBodyIsBuiltAfterThePaint() {
+    // Making a long body into the message holds the window: what waits to be painted
+    // ("送信中") is painted before.
+    QFETCH(qsizetype, bodySize);
+    QFETCH(bool, paintedFirst);
+    Rig rig;
+    rig.setFields("mx", kSender, rcpt);
+    rig.controls.setText(Ctl::txtData, QString(bodySize, u'x'));
+    rig.pass.SendMail(0);
+    rig.sck1.serverConnects();
+    for (int step = 0; step < 4; ++step)
+        rig.sck1.serverSends(normalReplies[step]);
+    rig.controls.onPaintNow = [&] { rig.sck1.log.append("paint"); };
+    rig.sck1.log.clear();
+    rig.sck1.serverSends(normalReplies[4]);
+    QCOMPARE(rig.sck1.log.size(), paintedFirst ? 2 : 1);
+    QCOMPARE(rig.sck1.log.first() == "paint", paintedFirst);
+    QVERIFY(rig.sck1.log.last().startsWith("send Subject: "));
 }
 
 void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {

@@ -29,9 +29,11 @@ struct StatusBesideLabel {
         plain->hide();
     }
     bool show() { return win.showActive(); }
+    // The text set, and the moment after, when the status line paints it.
     void setText(const QString &text) {
         win.controls().setText(Ctl::lblStatus, text);
         plain->setText(text);
+        win.statusPaint.fire();
     }
     // The window twice: as the screen shows it once its pending paints are done (the
     // offscreen screen keeps one pixel to a unit whatever the scale), and rendered afresh
@@ -114,6 +116,78 @@ private Q_SLOTS:
         QCoreApplication::processEvents();
         qApp->removeEventFilter(&painted);
         QCOMPARE(painted.names, QStringList{"lblStatus"});
+    }
+
+    void aTextWaitsForItsMoment() {
+        // A text set goes to the screen when statusPaint fires, within a frame; the control
+        // gives it back at once. Texts set meanwhile don't put the moment off: the last of
+        // them is shown.
+        StatusBesideLabel line;
+        QVERIFY(line.show());
+        line.setText(t::statusStarting());
+        const int starts = line.win.statusPaint.starts;
+        const QImage before = line.lineIn(line.shoot().screen);
+        PaintLog painted;
+        qApp->installEventFilter(&painted);
+        for (const QString &text : {t::statusConnected(), t::statusSending()}) {
+            line.win.controls().setText(Ctl::lblStatus, text);
+            QCOMPARE(line.win.controls().text(Ctl::lblStatus), text);
+        }
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&painted);
+        QVERIFY(!painted.names.contains("lblStatus"));
+        QCOMPARE(line.lineIn(line.shoot().screen), before);
+        QCOMPARE(line.status->text(), t::statusStarting());
+        QVERIFY(line.win.statusPaint.active);
+        QCOMPARE(line.win.statusPaint.starts, starts + 1);
+        QVERIFY(line.win.statusPaint.interval > 0 && line.win.statusPaint.interval <= 16);
+
+        line.plain->setText(t::statusSending());
+        qApp->installEventFilter(&painted);
+        line.win.statusPaint.fire();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        qApp->removeEventFilter(&painted);
+        QCOMPARE(painted.names, QStringList{"lblStatus"});
+        QVERIFY(!line.win.statusPaint.active);
+        QVERIFY(line.looksAlike());
+    }
+
+    void paintNowShowsAWaitingText() {
+        StatusBesideLabel line;
+        QVERIFY(line.show());
+        line.win.controls().setText(Ctl::lblStatus, t::statusStarting());
+        line.plain->setText(t::statusStarting());
+        PaintLog painted;
+        qApp->installEventFilter(&painted);
+        line.win.controls().paintNow();
+        qApp->removeEventFilter(&painted);
+        QCOMPARE(painted.names, QStringList{"lblStatus"});
+        QVERIFY(!line.win.statusPaint.active);
+        QVERIFY(line.looksAlike());
+    }
+
+    void aHiddenWindowTakesTheTextAtOnce() {
+        StatusBesideLabel line;
+        line.win.controls().setText(Ctl::lblStatus, t::statusSending());
+        QCOMPARE(line.status->text(), t::statusSending());
+        QVERIFY(!line.win.statusPaint.active);
+    }
+
+    void theRealMomentComes() {
+        // With the window's own timer: the text reaches the screen without help.
+        WindowRig win{{.ini = {},
+                       .smtpPort = 0,
+                       .realBoxes = false,
+                       .fakeReplyTimer = false,
+                       .realStatusPaintTimer = true,
+                       .lingerMs = QtSocket::defaultLingerMs}};
+        QVERIFY(win.showActive());
+        auto *status = win.get<QLabel>(Ctl::lblStatus);
+        win.controls().setText(Ctl::lblStatus, t::statusSending());
+        QTRY_COMPARE(status->text(), t::statusSending());
+        QVERIFY(!win.statusPaint.active && win.statusPaint.starts == 0);
     }
 
     // A text shown before, shown again after the label's look has changed.

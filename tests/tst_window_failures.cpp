@@ -54,7 +54,7 @@ private Q_SLOTS:
     void outageOpensOneBox();
     void recoveryDropsTheKeptFailure();
     void ticksDuringAWarningBoxCollapse();
-    void commandsReachTheServerBeforeTheStatusLinePaints();
+    void statusLinePaintsOnlyWhenItsMomentComes();
 };
 
 void TstWindowFailures::oneBoxAndAlive_data() {
@@ -242,20 +242,25 @@ void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
     QCOMPARE(server.messagesAccepted, 1);
 }
 
-void TstWindowFailures::commandsReachTheServerBeforeTheStatusLinePaints() {
-    // The window paints what a reply changed only once the command that reply calls for is
-    // with the server: MAIL FROM before "送信中" is painted, QUIT before "送信完了".
+void TstWindowFailures::statusLinePaintsOnlyWhenItsMomentComes() {
+    // A pass paints what it shows as it starts, before it asks for the connection; the texts
+    // it sets while the server answers wait for the status line's moment (statusPaint), so
+    // no paint falls between a reply and the command it calls for.
     ScriptedSmtpServer server;
     Window win(server.port());
+    QVERIFY(QTest::qWaitForWindowExposed(win.w.get()));
     auto *status = static_cast<QLabel *>(win.w->control(Ctl::lblStatus));
     struct AtPaint : QObject {
         ScriptedSmtpServer *server;
         QLabel *status;
-        QHash<QString, QByteArray> sent; // by status text, as its first paint found it
+        QStringList texts;           // as painted, in turn
+        QList<QByteArray> sentSoFar; // what the server had been sent by then
         bool eventFilter(QObject *watched, QEvent *event) override {
             if (watched == status && event->type() == QEvent::Paint &&
-                !sent.contains(status->text()))
-                sent.insert(status->text(), server->sentSoFar());
+                (texts.isEmpty() || texts.last() != status->text())) {
+                texts.append(status->text());
+                sentSoFar.append(server->sentSoFar());
+            }
             return false;
         }
     } atPaint;
@@ -265,11 +270,19 @@ void TstWindowFailures::commandsReachTheServerBeforeTheStatusLinePaints() {
 
     win.clickSendTest();
     QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 10000);
-    QTRY_VERIFY(atPaint.sent.contains(win.status()));
-    const QByteArray atSending = atPaint.sent.value(mail_texts::statusSending());
-    QVERIFY2(atSending.endsWith("MAIL FROM:<sender@example.com>\r\n"), atSending.constData());
-    const QByteArray atDone = atPaint.sent.value(win.status());
-    QVERIFY2(atDone.endsWith("QUIT\r\n"), atDone.constData());
+    QTRY_VERIFY(win.sendTestEnabled());
+    QCoreApplication::processEvents();
+    QCOMPARE(atPaint.texts, QStringList{mail_texts::statusStarting()});
+    QCOMPARE(atPaint.sentSoFar.value(0), QByteArray());
+    QVERIFY(win.statusPaint.active);
+    QVERIFY(win.statusPaint.interval > 0 && win.statusPaint.interval <= 16);
+
+    win.statusPaint.fire();
+    QCoreApplication::processEvents();
+    QCOMPARE(atPaint.texts, (QStringList{mail_texts::statusStarting(), win.status()}));
+    QVERIFY2(atPaint.sentSoFar.value(1).endsWith("QUIT\r\n"),
+             atPaint.sentSoFar.value(1).constData());
+    QVERIFY(!win.statusPaint.active);
 }
 
 QTEST_MAIN(TstWindowFailures)

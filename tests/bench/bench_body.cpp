@@ -267,9 +267,9 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
     app->measuring = true;
     const qint64 cpu0 = threadCpuUs();
     if (auto *w = qobject_cast<FrmMain *>(window.get())) {
-        auto *status = static_cast<QLabel *>(w->control(Ctl::lblStatus));
         static_cast<QPushButton *>(w->control(Ctl::cmdSendTest))->click();
-        while (!status->text().endsWith(QStringLiteral("送信完了")) && boxes.shown.isEmpty())
+        while (!w->controls().text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")) &&
+               boxes.shown.isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     } else {
         floorPass(floorEdit, server.port);

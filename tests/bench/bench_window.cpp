@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <memory>
 
 #include <algorithm>
@@ -213,15 +214,27 @@ public:
         QCoreApplication::processEvents();
     }
     // False when the pass failed.
-    bool pass() {
+    // With calm, the window is left alone until its status line has painted.
+    bool pass(bool calm) {
         auto *sendTest = static_cast<QPushButton *>(m_window->control(Ctl::cmdSendTest));
-        auto *status = static_cast<QLabel *>(m_window->control(Ctl::lblStatus));
+        Controls &c = m_window->controls();
         sendTest->click();
-        while (!status->text().endsWith(QStringLiteral("送信完了")) && m_boxes.shown.isEmpty())
+        while (!c.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")) &&
+               m_boxes.shown.isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        status->setText(QString());
-        QCoreApplication::processEvents(); // the blank status painted before the next pass
+        // The same texts at every pass: a blank one in between. The status line paints it
+        // a moment later, or as the next pass starts (which paints what waits).
+        c.setText(Ctl::lblStatus, QString());
+        if (calm)
+            settle();
         return m_boxes.shown.isEmpty();
+    }
+    // Twice the status line's wait, with every event handled meanwhile.
+    static void settle() {
+        QEventLoop loop;
+        QTimer::singleShot(2 * QtControls::paintDelayMs, Qt::PreciseTimer, &loop,
+                           &QEventLoop::quit);
+        loop.exec();
     }
 
 private:
@@ -259,19 +272,22 @@ void barePass(quint16 port) {
 // The window's pass and the bare one, taking turns, so that both meet the same machine.
 // Counters: the median reaction per step of each, and their ratio.
 void BM_WindowPassBesideBare(benchmark::State &state) {
+    const bool calm = state.range(0) != 0;
     TimingServer windowServer;
     TimingServer bareServer;
     WindowClient window(windowServer.port());
     int passes = 0;
     for (auto _ : state) {
         ++passes;
-        if (!window.pass()) {
+        if (!window.pass(calm)) {
             state.SkipWithError("the window's pass failed");
             return;
         }
         waitForSessions(windowServer, passes);
         barePass(bareServer.port());
         waitForSessions(bareServer, passes);
+        if (calm)
+            WindowClient::settle();
     }
     const std::vector<PassTimes> w = windowServer.takeTimes();
     const std::vector<PassTimes> b = bareServer.takeTimes();
@@ -291,7 +307,12 @@ void BM_WindowPassBesideBare(benchmark::State &state) {
     }
     state.counters["servers_on_other_cpus"] = CpuPlacement::get().apart ? 1 : 0;
 }
-BENCHMARK(BM_WindowPassBesideBare)->Iterations(300)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_WindowPassBesideBare)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(300)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 } // namespace
 

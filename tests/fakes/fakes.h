@@ -27,6 +27,7 @@ public:
     };
 
     QString text(Ctl c) const override { return m_state.value(c).text; }
+    qsizetype textSize(Ctl c) const override { return text(c).size(); }
     void setText(Ctl c, const QString &t) override {
         m_state[c].text = t;
         if (onSetText)

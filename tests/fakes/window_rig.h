@@ -20,6 +20,7 @@ struct WindowRig {
         quint16 smtpPort = 0;   // 0: port 25
         bool realBoxes = false; // QtMessageBoxes instead of FakeMessageBoxes
         bool fakeReplyTimer = false;
+        bool realStatusPaintTimer = false; // else statusPaint, fired by the test
         int lingerMs = QtSocket::defaultLingerMs;
     };
 
@@ -32,6 +33,7 @@ struct WindowRig {
     FakeProcess process;
     FakeTimer timeSend;
     FakeTimer replyTimer;
+    FakeTimer statusPaint;
     std::unique_ptr<FrmMain> w;
 
     explicit WindowRig(const Options &options) {
@@ -48,6 +50,7 @@ struct WindowRig {
         o.process = &process;
         o.timeSend = &timeSend;
         o.replyTimer = options.fakeReplyTimer ? &replyTimer : nullptr;
+        o.statusPaintTimer = options.realStatusPaintTimer ? nullptr : &statusPaint;
         o.socketLingerMs = options.lingerMs;
         o.programDir = dir.path();
         if (options.smtpPort != 0)
