@@ -56,7 +56,7 @@ void SmtpDialogue::prepareHeader() {
 }
 
 void SmtpDialogue::sendMessage() {
-    m_sck1.send(wire::message(m_header, m_sv.controls.text(Ctl::txtData), m_sv.codec));
+    m_sck1.send(wire::message(m_header, m_sv.controls.textLf(Ctl::txtData), m_sv.codec));
 }
 
 void SmtpDialogue::sck1_Connect() {

@@ -39,10 +39,13 @@ class Controls {
 public:
     virtual ~Controls() = default;
 
-    // Text of a text box or caption of a label. txtData uses LF between its lines.
+    // Text of a text box or caption of a label. txtData uses CR LF between its lines.
     virtual QString text(Ctl c) const = 0;
     // Setting a text raises no event.
     virtual void setText(Ctl c, const QString &text) = 0;
+    // text(c) with LF in place of each CR LF, for a reader that takes any line end: a long
+    // body is then read without a second copy of its own.
+    virtual QString textLf(Ctl c) const = 0;
     // The length of text(c), found without making the text.
     virtual qsizetype textSize(Ctl c) const = 0;
 

@@ -8,21 +8,35 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace vostrel {
 
 namespace {
 
-// The body as the text box holds it, with LF between its lines. The document's raw text is
-// used, not toPlainText(), which would make a no-break space a plain blank and U+2028 a line
-// break: characters the user may not have touched. The raw text is a fresh copy, so its
-// block separators are turned into LFs where they stand: no second copy of a big body.
+// The body as the text box holds it, with CR LF between its lines. The document's raw text
+// is used, not toPlainText(), which would make a no-break space a plain blank and U+2028 a
+// line break: characters the user may not have touched.
 QString bodyText(const QPlainTextEdit *e) {
     QString t = e->document()->toRawText();
-    QChar *const text = t.data();
-    const QStringView view(t);
-    for (qsizetype at = 0; (at = view.indexOf(QChar::ParagraphSeparator, at)) >= 0; ++at)
-        text[at] = u'\n';
-    return t;
+    const qsizetype breaks = t.count(QChar::ParagraphSeparator);
+    if (breaks == 0)
+        return t;
+    // One pass of block copies; the text grows by one character a line. (Taking the text
+    // block by block instead costs a string for every line: several times as long.)
+    QString out;
+    out.reserve(t.size() + breaks);
+    const QChar *p = t.constData();
+    const QChar *const end = p + t.size();
+    while (p != end) {
+        const QChar *stop = std::find(p, end, QChar(QChar::ParagraphSeparator));
+        out.append(p, stop - p);
+        if (stop == end)
+            break;
+        out += QStringLiteral("\r\n");
+        p = stop + 1;
+    }
+    return out;
 }
 
 } // namespace
@@ -53,9 +67,26 @@ QString QtControls::text(Ctl c) const {
     return {};
 }
 
+QString QtControls::textLf(Ctl c) const {
+    auto *e = qobject_cast<QPlainTextEdit *>(widget(c));
+    if (!e)
+        return QString(text(c)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // The raw text is a fresh copy: its line separators become LFs where they stand.
+    QString t = e->document()->toRawText();
+    QChar *const chars = t.data();
+    const QStringView view(t);
+    for (qsizetype at = 0; (at = view.indexOf(QChar::ParagraphSeparator, at)) >= 0; ++at)
+        chars[at] = u'\n';
+    return t;
+}
+
 qsizetype QtControls::textSize(Ctl c) const {
-    if (auto *e = qobject_cast<QPlainTextEdit *>(widget(c)))
-        return e->document()->characterCount() - 1; // every line but the last ends in one
+    if (auto *e = qobject_cast<QPlainTextEdit *>(widget(c))) {
+        // The document counts one separator after every line; the text has CR LF between
+        // its lines.
+        const QTextDocument *d = e->document();
+        return d->characterCount() - 1 + d->blockCount() - 1;
+    }
     return text(c).size();
 }
 

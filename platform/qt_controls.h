@@ -28,6 +28,7 @@ public:
 
     QString text(Ctl c) const override;
     void setText(Ctl c, const QString &text) override;
+    QString textLf(Ctl c) const override;
     qsizetype textSize(Ctl c) const override;
     int checkState(Ctl c) const override;
     void setCheckState(Ctl c, int state) override;

@@ -6,27 +6,12 @@ namespace vostrel {
 
 namespace {
 constexpr qsizetype valueLines = checkLine + 1;
-
-// Appends text with each of its line ends (CR LF, a lone CR or a lone LF) made CR LF.
-void appendWithCrLf(QString &out, QStringView text) {
-    qsizetype pos = 0;
-    while (pos < text.size()) {
-        qsizetype eol = pos;
-        while (eol < text.size() && text[eol] != u'\r' && text[eol] != u'\n')
-            ++eol;
-        out += text.sliced(pos, eol - pos);
-        if (eol == text.size())
-            break;
-        out += QStringLiteral("\r\n");
-        pos = eol + (text[eol] == u'\r' && eol + 1 < text.size() && text[eol + 1] == u'\n' ? 2 : 1);
-    }
-}
 } // namespace
 
 QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec) {
     const QString crlf = QStringLiteral("\r\n");
     QString text;
-    text.reserve(v.body.size() + v.body.size() / 16 + 256);
+    text.reserve(v.body.size() + 256);
     // A single-line value never breaks its line, whatever it holds: the lines after it
     // would shift.
     for (const TextLine &line : textLines) {
@@ -35,7 +20,7 @@ QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec)
     }
     text += QStringLiteral(" %1 ").arg(v.subjectCheck);
     text += crlf;
-    appendWithCrLf(text, v.body);
+    text += v.body;
     text += crlf;
     return codec.encode(text);
 }

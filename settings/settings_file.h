@@ -20,7 +20,7 @@ struct SettingsValues {
     QString rcpt2;
     QString subject;
     int subjectCheck = 0; // 0, 1 or 2
-    QString body;         // CR LF, CR or LF between lines
+    QString body;         // CR LF between lines
 
     bool operator==(const SettingsValues &) const = default;
 };
@@ -58,8 +58,7 @@ struct SettingsFileContent {
 };
 
 // The file format: no header and no keys, one value a line in a fixed order, CR LF after
-// every value, line 7 as " 0 ", " 1 " or " 2 ", the body last, unchanged but for its line
-// ends, which are CR LF whichever they were.
+// every value, line 7 as " 0 ", " 1 " or " 2 ", the body last and unchanged.
 QByteArray formatSettingsFile(const SettingsValues &values, const NarrowCodec &codec);
 
 // Text of the file. Bytes that are not valid in the locale's code page are read as CP932,

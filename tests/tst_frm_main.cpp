@@ -531,7 +531,7 @@ private Q_SLOTS:
         QTest::keyClicks(data, "one");
         QTest::keyClick(data, Qt::Key_Return);
         QTest::keyClicks(data, "two");
-        QCOMPARE(win.w->controls().text(Ctl::txtData), QString("one\ntwo"));
+        QCOMPARE(win.w->controls().text(Ctl::txtData), QString("one\r\ntwo"));
         win.w->close();
         QVERIFY(win.boxes.shown.isEmpty());
         QCOMPARE(win.process.ended, 1);
@@ -579,7 +579,7 @@ private Q_SLOTS:
         QTest::keyClicks(body, "two");
         QTest::keyClick(body, Qt::Key_Return);
         QTest::keyClicks(body, "three");
-        QCOMPARE(win.controls().text(Ctl::txtData), QString("one\ntwo\nthree"));
+        QCOMPARE(win.controls().text(Ctl::txtData), QString("one\r\ntwo\r\nthree"));
     }
 
     void bodySavedAlikeEditedOrNot_data() {
@@ -601,7 +601,7 @@ private Q_SLOTS:
             QTest::keyClick(body, Qt::Key_X);
             QTest::keyClick(body, Qt::Key_Backspace);
         }
-        QCOMPARE(win.controls().text(Ctl::txtData), QString("a\nb\u00A0c\u2028d\ne"));
+        QCOMPARE(win.controls().text(Ctl::txtData), QString("a\r\nb\u00A0c\u2028d\r\ne"));
         win.w->close();
         QCOMPARE(win.ini(), head + "a\r\nb\u00A0c\u2028d\r\ne\r\n");
     }
@@ -612,13 +612,16 @@ private Q_SLOTS:
         QTest::newRow("one line") << QString("本文");
         QTest::newRow("lines") << QString("a\r\nb\nc\rd");
         QTest::newRow("empty lines at the end") << QString("本文\r\n\r\n");
-        QTest::newRow("U+2028 inside") << QString("a\u2028b");
+        QTest::newRow("U+2028 and a no-break space inside") << QString("a\u2028b\u00A0c\r\nd");
     }
     void bodySizeWithoutItsText() {
+        // Its size and its text with LFs agree with its text.
         QFETCH(QString, body);
         Window win;
         win.controls().setText(Ctl::txtData, body);
-        QCOMPARE(win.controls().textSize(Ctl::txtData), win.controls().text(Ctl::txtData).size());
+        const QString text = win.controls().text(Ctl::txtData);
+        QCOMPARE(win.controls().textSize(Ctl::txtData), text.size());
+        QCOMPARE(win.controls().textLf(Ctl::txtData), QString(text).replace("\r\n", "\n"));
     }
 
     void versionBox() {

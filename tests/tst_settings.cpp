@@ -157,24 +157,6 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath("vostrel.ini")), written);
     }
 
-    void bodyLineEndsWrittenAsCrLf_data() {
-        QTest::addColumn<QString>("body");
-        QTest::addColumn<QByteArray>("written");
-        QTest::newRow("CR LF") << "a\r\nb" << QByteArray("a\r\nb");
-        QTest::newRow("LF") << "a\nb\nc" << QByteArray("a\r\nb\r\nc");
-        QTest::newRow("CR") << "a\rb" << QByteArray("a\r\nb");
-        QTest::newRow("LF CR is two") << "a\n\rb" << QByteArray("a\r\n\r\nb");
-        QTest::newRow("mixed, empty lines") << "\na\r\r\nb\n" << QByteArray("\r\na\r\n\r\nb\r\n");
-        QTest::newRow("U+2028 is no line end") << "a\u2028b" << QByteArray("a\u2028b");
-    }
-    void bodyLineEndsWrittenAsCrLf() {
-        QFETCH(QString, body);
-        QFETCH(QByteArray, written);
-        SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, body};
-        QCOMPARE(formatSettingsFile(v, NarrowCodec("UTF-8")),
-                 "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\n" + written + "\r\n");
-    }
-
     void bodyEndingWithCrLfEndsFileWithTwo() {
         SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, "x\r\n"};
         QVERIFY(formatSettingsFile(v, NarrowCodec("UTF-8")).endsWith(" 0 \r\nx\r\n\r\n"));

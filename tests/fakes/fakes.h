@@ -27,6 +27,9 @@ public:
     };
 
     QString text(Ctl c) const override { return m_state.value(c).text; }
+    QString textLf(Ctl c) const override {
+        return text(c).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    }
     qsizetype textSize(Ctl c) const override { return text(c).size(); }
     void setText(Ctl c, const QString &t) override {
         m_state[c].text = t;
