@@ -55,7 +55,8 @@ QString dateValue(const QDateTime &date);
 // longer body line goes out in pieces, each a line of its own, cut between characters; the
 // Subject is folded. Every line that begins with "." gets one more in front. A Subject
 // that is all ASCII goes as it is; one that is not goes as RFC 2047 encoded-words.
-QByteArray message(const MessageHeader &header, const QString &body, const NarrowCodec &codec);
+// The body is let go once encoded: a big one's memory is free again for the message.
+QByteArray message(const MessageHeader &header, QString body, const NarrowCodec &codec);
 
 // A value as it may stand inside one command or header line: CR and LF removed.
 QString oneLine(const QString &value);
