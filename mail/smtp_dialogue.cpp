@@ -51,12 +51,13 @@ void SmtpDialogue::sendText(const QString &text) {
 void SmtpDialogue::prepareHeader() {
     const QString sender = m_sv.controls.text(Ctl::txtSender);
     const QDateTime date = m_sv.clock.now().moment;
-    m_header = {m_subject, sender, wire::dateValue(date),
-                wire::messageId(sender, date, m_sv.random.next64())};
+    m_headerFields = wire::headerFields({m_subject, sender, wire::dateValue(date),
+                                         wire::messageId(sender, date, m_sv.random.next64())},
+                                        m_sv.codec);
 }
 
 void SmtpDialogue::sendMessage() {
-    m_sck1.send(wire::message(m_header, m_sv.controls.textLf(Ctl::txtData), m_sv.codec));
+    m_sck1.send(wire::message(m_headerFields, m_sv.controls.textLf(Ctl::txtData), m_sv.codec));
 }
 
 void SmtpDialogue::sck1_Connect() {
@@ -118,9 +119,10 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         // The header (its date and Message-ID take a while to write) is made while the
         // server answers DATA: the 354 finds only the body left to read.
         prepareHeader();
+        m_paintBeforeBody = c.textSize(Ctl::txtData) >= paintFirstBodySize;
         return;
     case SmtpStep::Data:
-        if (c.textSize(Ctl::txtData) >= paintFirstBodySize)
+        if (m_paintBeforeBody)
             c.paintNow();
         sendMessage();
         setStep(SmtpStep::Message);

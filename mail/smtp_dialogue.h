@@ -27,7 +27,8 @@ public:
     SmtpDialogue(Services &services, Socket &sck1, Timer &replyTimer);
 
     // A body this long (in characters) takes a millisecond or more to make into the message,
-    // time in which the window paints nothing: what it is to show is painted first.
+    // time in which the window paints nothing: what it is to show is painted first. Its
+    // length is looked at as DATA goes out, not when the server's answer has come.
     static constexpr qsizetype paintFirstBodySize = 128 * 1024;
 
     // Starts the session of a pass: connects to the server and awaits its greeting.
@@ -72,8 +73,9 @@ private:
     SmtpStep m_step = SmtpStep::Idle;
     QString m_recipient;
     QString m_subject;
-    QString m_machineName;        // the machine's domain name, as the pass found it
-    wire::MessageHeader m_header; // of the message under way, made once DATA has gone
+    QString m_machineName;          // the machine's domain name, as the pass found it
+    QByteArray m_headerFields;      // of the message under way, made once DATA has gone
+    bool m_paintBeforeBody = false; // its body is long: see paintFirstBodySize
     ReplyFramer m_framer;
     FailureBox m_failureBox;
     quint64 m_session = 0; // changes whenever a connection ends

@@ -57,6 +57,10 @@ QString dateValue(const QDateTime &date);
 // that is all ASCII goes as it is; one that is not goes as RFC 2047 encoded-words.
 // The body is let go once encoded: a big one's memory is free again for the message.
 QByteArray message(const MessageHeader &header, QString body, const NarrowCodec &codec);
+// The same in two parts: the header's fields that do not depend on the body, made ahead,
+// then the message from them and the body.
+QByteArray headerFields(const MessageHeader &header, const NarrowCodec &codec);
+QByteArray message(QByteArrayView headerFields, QString body, const NarrowCodec &codec);
 
 // A value as it may stand inside one command or header line: CR and LF removed.
 QString oneLine(const QString &value);
