@@ -48,16 +48,28 @@ void SmtpDialogue::sendText(const QString &text) {
     m_sck1.send(m_sv.codec.encode(text));
 }
 
-void SmtpDialogue::prepareHeader() {
-    const QString sender = m_sv.controls.text(Ctl::txtSender);
+void SmtpDialogue::prepareHeader(const QString &sender) {
     const QDateTime date = m_sv.clock.now().moment;
     m_headerFields = wire::headerFields({m_subject, sender, wire::dateValue(date),
                                          wire::messageId(sender, date, m_sv.random.next64())},
                                         m_sv.codec);
 }
 
+void SmtpDialogue::makeMessage() {
+    Controls &c = m_sv.controls;
+    // A long body takes a while to make into the message, and the window paints nothing
+    // meanwhile: what waits to be shown is painted first.
+    if (c.textSize(Ctl::txtData) >= paintFirstBodySize)
+        c.paintNow();
+    m_messageBodyVersion = c.textVersion(Ctl::txtData);
+    m_message = wire::message(m_headerFields, c.textLf(Ctl::txtData), m_sv.codec);
+}
+
 void SmtpDialogue::sendMessage() {
-    m_sck1.send(wire::message(m_headerFields, m_sv.controls.textLf(Ctl::txtData), m_sv.codec));
+    // The body goes as it is now: the message made ahead holds it unless it has changed.
+    if (m_sv.controls.textVersion(Ctl::txtData) != m_messageBodyVersion)
+        makeMessage();
+    m_sck1.send(std::exchange(m_message, QByteArray()));
 }
 
 void SmtpDialogue::sck1_Connect() {
@@ -98,32 +110,33 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         sendText(wire::heloLine(wire::clientName(m_machineName, m_sck1.localAddress())));
         setStep(SmtpStep::Helo);
         return;
-    case SmtpStep::Helo:
+    case SmtpStep::Helo: {
         // The sender and the body are read from their fields as each goes out, while the
         // recipient and the subject were fixed when the pass started: an edit of the
         // sender or the body during a pass counts for that pass.
         //
-        // The command first, then the status line: the paint is done while the server
-        // reads it.
-        sendText(wire::mailFromLine(c.text(Ctl::txtSender)));
+        // Each command goes first; what else the step has to do is done while the server
+        // reads it. The work for the message is spread over the round trips before the
+        // 354, so that none of them holds up the next command.
+        const QString sender = c.text(Ctl::txtSender);
+        sendText(wire::mailFromLine(sender));
         setStep(SmtpStep::MailFrom);
         c.setText(Ctl::lblStatus, t::statusSending());
+        prepareHeader(sender);
         return;
+    }
     case SmtpStep::MailFrom:
         sendText(wire::rcptToLine(m_recipient));
         setStep(SmtpStep::RcptTo);
+        // From the body as it is now: the 354 finds the message ready, unless the body
+        // changes meanwhile.
+        makeMessage();
         return;
     case SmtpStep::RcptTo:
         sendText(wire::dataLine());
         setStep(SmtpStep::Data);
-        // The header (its date and Message-ID take a while to write) is made while the
-        // server answers DATA: the 354 finds only the body left to read.
-        prepareHeader();
-        m_paintBeforeBody = c.textSize(Ctl::txtData) >= paintFirstBodySize;
         return;
     case SmtpStep::Data:
-        if (m_paintBeforeBody)
-            c.paintNow();
         sendMessage();
         setStep(SmtpStep::Message);
         return;
@@ -137,6 +150,7 @@ void SmtpDialogue::endSession() {
     m_sck1.close();
     ++m_session;
     m_framer.clear();
+    m_message.clear();
     if (m_step != SmtpStep::Idle) {
         setStep(SmtpStep::Idle);
         if (onSessionEnded)

@@ -27,8 +27,7 @@ public:
     SmtpDialogue(Services &services, Socket &sck1, Timer &replyTimer);
 
     // A body this long (in characters) takes a millisecond or more to make into the message,
-    // time in which the window paints nothing: what it is to show is painted first. Its
-    // length is looked at as DATA goes out, not when the server's answer has come.
+    // time in which the window paints nothing: what it is to show is painted first.
     static constexpr qsizetype paintFirstBodySize = 128 * 1024;
 
     // Starts the session of a pass: connects to the server and awaits its greeting.
@@ -61,7 +60,8 @@ private:
     void restartReplyTimeout();
     void onReply(const SmtpReply &reply);
     void sendText(const QString &text);
-    void prepareHeader();
+    void prepareHeader(const QString &sender);
+    void makeMessage();
     void sendMessage();
     void failWithReply(const SmtpReply &reply);
     void failWithSocketError();
@@ -73,9 +73,10 @@ private:
     SmtpStep m_step = SmtpStep::Idle;
     QString m_recipient;
     QString m_subject;
-    QString m_machineName;          // the machine's domain name, as the pass found it
-    QByteArray m_headerFields;      // of the message under way, made once DATA has gone
-    bool m_paintBeforeBody = false; // its body is long: see paintFirstBodySize
+    QString m_machineName;     // the machine's domain name, as the pass found it
+    QByteArray m_headerFields; // of the message under way, made once MAIL FROM has gone
+    QByteArray m_message;      // made ahead, from the body of that version
+    quint64 m_messageBodyVersion = 0;
     ReplyFramer m_framer;
     FailureBox m_failureBox;
     quint64 m_session = 0; // changes whenever a connection ends

@@ -48,6 +48,9 @@ public:
     virtual QString textLf(Ctl c) const = 0;
     // The length of text(c), found without making the text.
     virtual qsizetype textSize(Ctl c) const = 0;
+    // A number that changes whenever the text of text box c does, typed or set: whether it
+    // is still the text read earlier, found without reading it.
+    virtual quint64 textVersion(Ctl c) const = 0;
 
     // 0 unchecked, 1 checked, 2 grey. Setting a state that differs from the present one
     // raises the box's Click event; setting the present state raises nothing.

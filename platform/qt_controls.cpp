@@ -44,6 +44,13 @@ QString bodyText(const QPlainTextEdit *e) {
 void QtControls::add(Ctl c, QWidget *w) {
     w->setObjectName(QString::fromLatin1(ctlName(c)));
     m_widgets.insert(c, w);
+    // Every change of a text box's text, whoever makes it, counts; the connections go with
+    // this object.
+    const auto changed = [this, c] { ++m_textVersions[c]; };
+    if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+        QObject::connect(e->document(), &QTextDocument::contentsChanged, &m_textWatch, changed);
+    else if (auto *e = qobject_cast<QLineEdit *>(w))
+        QObject::connect(e, &QLineEdit::textChanged, &m_textWatch, changed);
 }
 
 QWidget *QtControls::widget(Ctl c) const {
@@ -65,6 +72,10 @@ QString QtControls::text(Ctl c) const {
     if (auto *b = qobject_cast<QAbstractButton *>(w))
         return b->text();
     return {};
+}
+
+quint64 QtControls::textVersion(Ctl c) const {
+    return m_textVersions.value(c);
 }
 
 QString QtControls::textLf(Ctl c) const {

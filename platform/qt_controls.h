@@ -30,6 +30,7 @@ public:
     void setText(Ctl c, const QString &text) override;
     QString textLf(Ctl c) const override;
     qsizetype textSize(Ctl c) const override;
+    quint64 textVersion(Ctl c) const override;
     int checkState(Ctl c) const override;
     void setCheckState(Ctl c, int state) override;
     bool isEnabled(Ctl c) const override;
@@ -46,6 +47,8 @@ private:
     std::optional<Ctl> m_paintLater;
     Timer *m_paintTimer = nullptr;
     std::optional<QString> m_waitingText; // set on m_paintLater, not yet on its widget
+    QHash<Ctl, quint64> m_textVersions;
+    QObject m_textWatch; // the context of the connections that count them
 };
 
 } // namespace vostrel

@@ -54,9 +54,7 @@ void QtProcess::endProcess() {
 
 QtTimer::QtTimer(QObject *parent) : m_timer(new QTimer(parent)) {
     m_timer->setTimerType(Qt::CoarseTimer);
-    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] {
-        raiseTimer();
-    });
+    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { raiseTimer(); });
 }
 
 void QtTimer::start(int intervalMs) {

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -622,6 +623,46 @@ private Q_SLOTS:
         const QString text = win.controls().text(Ctl::txtData);
         QCOMPARE(win.controls().textSize(Ctl::txtData), text.size());
         QCOMPARE(win.controls().textLf(Ctl::txtData), QString(text).replace("\r\n", "\n"));
+    }
+
+    void bodyVersionFollowsEveryChange_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("changes");
+        QTest::newRow("a key typed") << "type" << true;
+        QTest::newRow("Enter") << "enter" << true;
+        QTest::newRow("paste") << "paste" << true;
+        QTest::newRow("cut") << "cut" << true;
+        QTest::newRow("set by the program") << "set" << true;
+        QTest::newRow("all selected") << "select" << false;
+        QTest::newRow("the cursor moved") << "move" << false;
+    }
+    void bodyVersionFollowsEveryChange() {
+        QFETCH(QString, action);
+        QFETCH(bool, changes);
+        Window win;
+        QVERIFY(win.showActive());
+        win.controls().setText(Ctl::txtData, "one\r\ntwo");
+        auto *body = win.get<QPlainTextEdit>(Ctl::txtData);
+        body->setFocus();
+        const quint64 before = win.controls().textVersion(Ctl::txtData);
+        if (action == "type") {
+            QTest::keyClick(body, Qt::Key_X);
+        } else if (action == "enter") {
+            QTest::keyClick(body, Qt::Key_Return);
+        } else if (action == "paste") {
+            QApplication::clipboard()->setText("pasted");
+            QTest::keyClick(body, Qt::Key_V, Qt::ControlModifier);
+        } else if (action == "cut") {
+            QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(body, Qt::Key_X, Qt::ControlModifier);
+        } else if (action == "set") {
+            win.controls().setText(Ctl::txtData, "one\r\ntwo");
+        } else if (action == "select") {
+            QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
+        } else if (action == "move") {
+            QTest::keyClick(body, Qt::Key_End, Qt::ControlModifier);
+        }
+        QCOMPARE(win.controls().textVersion(Ctl::txtData) != before, changes);
     }
 
     void versionBox() {

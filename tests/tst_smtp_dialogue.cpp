@@ -113,6 +113,8 @@ private Q_SLOTS:
     void commandsGoOutBeforeTheStatusLineChanges();
     void aBigBodyIsBuiltAfterThePaint_data();
     void aBigBodyIsBuiltAfterThePaint();
+    void theBodyAsItIsAtTheAnswerToData_data();
+    void theBodyAsItIsAtTheAnswerToData();
     void secondRecipientAfterFirstCompletes();
     void secondPassNotStartedWhenFirstFails();
     void sendMailAbortsSessionUnderWay();
@@ -475,7 +477,7 @@ void TstSmtpDialogue::aBigBodyIsBuiltAfterThePaint_data() {
 }
 void TstSmtpDialogue::aBigBodyIsBuiltAfterThePaint() {
     // Making a long body into the message holds the window: what waits to be painted
-    // ("送信中") is painted before.
+    // ("送信中") is painted before. The message is made as RCPT TO goes out.
     QFETCH(qsizetype, bodySize);
     QFETCH(bool, paintedFirst);
     Rig rig;
@@ -483,14 +485,54 @@ void TstSmtpDialogue::aBigBodyIsBuiltAfterThePaint() {
     rig.controls.setText(Ctl::txtData, QString(bodySize, u'x'));
     rig.pass.SendMail(0);
     rig.sck1.serverConnects();
-    for (int step = 0; step < 4; ++step)
+    for (int step = 0; step < 2; ++step)
         rig.sck1.serverSends(normalReplies[step]);
     rig.controls.onPaintNow = [&] { rig.sck1.log.append("paint"); };
     rig.sck1.log.clear();
-    rig.sck1.serverSends(normalReplies[4]);
-    QCOMPARE(rig.sck1.log.size(), paintedFirst ? 2 : 1);
-    QCOMPARE(rig.sck1.log.first() == "paint", paintedFirst);
+    for (int step = 2; step < 5; ++step)
+        rig.sck1.serverSends(normalReplies[step]);
+    QStringList expected = {"send RCPT TO:<you@example.org>\r\n"};
+    if (paintedFirst)
+        expected << "paint";
+    expected << "send DATA\r\n";
+    QCOMPARE(rig.sck1.log.mid(0, expected.size()), expected);
+    QCOMPARE(rig.sck1.log.size(), expected.size() + 1);
     QVERIFY(rig.sck1.log.last().startsWith("send Subject: "));
+}
+
+void TstSmtpDialogue::theBodyAsItIsAtTheAnswerToData_data() {
+    QTest::addColumn<QString>("later");
+    QTest::addColumn<bool>("paintedAgain");
+    QTest::newRow("unchanged") << QString() << false;
+    QTest::newRow("edited") << QString("new body") << false;
+    QTest::newRow("edited into a long one")
+        << QString(SmtpDialogue::paintFirstBodySize, u'y') << true;
+}
+void TstSmtpDialogue::theBodyAsItIsAtTheAnswerToData() {
+    // The message made ahead goes only if the body is still the same when the server
+    // answers DATA; an edit in between counts.
+    QFETCH(QString, later);
+    QFETCH(bool, paintedAgain);
+    Rig rig;
+    rig.setFields("mx", kSender, rcpt);
+    rig.controls.setText(Ctl::txtData, "old body");
+    rig.pass.SendMail(0);
+    rig.sck1.serverConnects();
+    for (int step = 0; step < 4; ++step)
+        rig.sck1.serverSends(normalReplies[step]);
+    if (!later.isEmpty())
+        rig.controls.setText(Ctl::txtData, later);
+    int paints = 0;
+    rig.controls.onPaintNow = [&] { ++paints; };
+    rig.sck1.takeWritten();
+    rig.sck1.serverSends(normalReplies[4]);
+    const QByteArray w = rig.sck1.takeWritten();
+    const QString body = later.isEmpty() ? QString("old body") : later;
+    QVERIFY(w.startsWith("Subject: "));
+    QVERIFY(w.contains("\r\n\r\n" + body.left(900).toUtf8()));
+    QVERIFY(w.endsWith(body.right(90).toUtf8() + "\r\n.\r\n"));
+    QCOMPARE(w.contains("old body"), later.isEmpty());
+    QCOMPARE(paints, paintedAgain ? 1 : 0);
 }
 
 void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {

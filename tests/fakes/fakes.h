@@ -22,6 +22,7 @@ class FakeControls final : public Controls {
 public:
     struct State {
         QString text;
+        quint64 version = 0;
         int check = 0;
         bool enabled = true;
     };
@@ -31,8 +32,10 @@ public:
         return text(c).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     }
     qsizetype textSize(Ctl c) const override { return text(c).size(); }
+    quint64 textVersion(Ctl c) const override { return m_state.value(c).version; }
     void setText(Ctl c, const QString &t) override {
         m_state[c].text = t;
+        ++m_state[c].version;
         if (onSetText)
             onSetText(c, t);
     }
