@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -21,10 +20,12 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -295,33 +296,34 @@ Figures runChild(const char *mode, qsizetype bytes, bool oneLine) {
     return {f[0].toDouble() / 1024, f[1].toDouble() / 1000, f[2].toDouble() / 1000};
 }
 
-// Args: body size in bytes, one line (1) or many (0). Counters: each figure of the window
-// and of the floor, and their ratio.
+// Args: body size in bytes, one line (1) or many (0). Counters: the median of each figure
+// of the window and of the floor, and their ratio.
 void BM_BigBody(benchmark::State &state) {
     const qsizetype bytes = state.range(0);
     const bool oneLine = state.range(1) != 0;
-    Figures w, f;
-    int n = 0;
+    std::vector<Figures> w, f;
     for (auto _ : state) {
         // Taking turns, so that a busy spell of the host falls on both alike.
-        const Figures fw = runChild("window", bytes, oneLine);
-        const Figures ff = runChild("floor", bytes, oneLine);
-        w.residentMiB += fw.residentMiB;
-        w.cpuMs += fw.cpuMs;
-        w.stallMs += fw.stallMs;
-        f.residentMiB += ff.residentMiB;
-        f.cpuMs += ff.cpuMs;
-        f.stallMs += ff.stallMs;
-        ++n;
+        w.push_back(runChild("window", bytes, oneLine));
+        f.push_back(runChild("floor", bytes, oneLine));
     }
-    const auto put = [&](const char *name, double window, double floor) {
-        state.counters[std::string(name) + "_window"] = window / n;
-        state.counters[std::string(name) + "_floor"] = floor / n;
+    const auto median = [](const std::vector<Figures> &runs, double Figures::*figure) {
+        std::vector<double> v;
+        for (const Figures &r : runs)
+            v.push_back(r.*figure);
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0 : v[v.size() / 2];
+    };
+    const auto put = [&](const char *name, double Figures::*figure) {
+        const double window = median(w, figure);
+        const double floor = median(f, figure);
+        state.counters[std::string(name) + "_window"] = window;
+        state.counters[std::string(name) + "_floor"] = floor;
         state.counters[std::string(name) + "_ratio"] = floor > 0 ? window / floor : 0;
     };
-    put("resident_MiB", w.residentMiB, f.residentMiB);
-    put("pass_cpu_ms", w.cpuMs, f.cpuMs);
-    put("stall_ms", w.stallMs, f.stallMs);
+    put("resident_MiB", &Figures::residentMiB);
+    put("pass_cpu_ms", &Figures::cpuMs);
+    put("stall_ms", &Figures::stallMs);
 }
 BENCHMARK(BM_BigBody)
     ->Args({64 << 10, 0})
@@ -329,7 +331,7 @@ BENCHMARK(BM_BigBody)
     ->Args({8 << 20, 0})
     ->Args({32 << 20, 0})
     ->Args({8 << 20, 1})
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kSecond);
 
 } // namespace

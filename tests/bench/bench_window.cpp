@@ -10,7 +10,7 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -21,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -307,6 +308,90 @@ void BM_WindowPassBesideBare(benchmark::State &state) {
     }
     state.counters["servers_on_other_cpus"] = CpuPlacement::get().apart ? 1 : 0;
 }
+// The first pass after start-up, apart: each sample is a process of its own (this program
+// started again with --first-pass), which starts, shows its window, waits until nothing is
+// left to do, and runs two passes, the second right after the first. The bare client does
+// the same in a process of its own. Counters: the medians of the first passes and of the
+// passes after, whole (accept to QUIT) and greeting -> HELO, and the ratios.
+std::vector<PassTimes> firstPasses(bool window) {
+    TimingServer server;
+    std::unique_ptr<WindowClient> client;
+    if (window)
+        client = std::make_unique<WindowClient>(server.port());
+    // Start-up done: showing, laying out, painting, whatever Qt does once.
+    for (int i = 0; i < 20; ++i)
+        WindowClient::settle();
+    for (int n = 1; n <= 2; ++n) {
+        if (client) {
+            if (!client->pass(false))
+                return {};
+        } else {
+            barePass(server.port());
+        }
+        waitForSessions(server, n);
+    }
+    return server.takeTimes();
+}
+
+int firstPassChild(bool window) {
+    const std::vector<PassTimes> t = firstPasses(window);
+    if (t.size() != 2)
+        return 1;
+    for (const PassTimes &p : t) {
+        std::printf("%f", p.whole);
+        for (double r : p.reaction)
+            std::printf(" %f", r);
+        std::printf("\n");
+    }
+    return 0;
+}
+
+std::vector<PassTimes> runFirstPassChild(const char *who) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(), {"--first-pass", who});
+    p.waitForFinished(60000);
+    std::vector<PassTimes> out;
+    for (const QByteArray &line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> f = line.split(' ');
+        if (f.size() != 1 + steps)
+            continue;
+        PassTimes t;
+        t.whole = f[0].toDouble();
+        for (int i = 0; i < steps; ++i)
+            t.reaction[size_t(i)] = f[i + 1].toDouble();
+        out.push_back(t);
+    }
+    return out;
+}
+
+void BM_FirstPassAfterStartUp(benchmark::State &state) {
+    std::vector<double> wFirst, wNext, bFirst, bNext, wFirstHelo, bFirstHelo;
+    for (auto _ : state) {
+        const std::vector<PassTimes> w = runFirstPassChild("window");
+        const std::vector<PassTimes> b = runFirstPassChild("bare");
+        if (w.size() != 2 || b.size() != 2) {
+            state.SkipWithError("a child's passes failed");
+            return;
+        }
+        wFirst.push_back(w[0].whole);
+        wNext.push_back(w[1].whole);
+        bFirst.push_back(b[0].whole);
+        bNext.push_back(b[1].whole);
+        wFirstHelo.push_back(w[0].reaction[0]);
+        bFirstHelo.push_back(b[0].reaction[0]);
+    }
+    const auto put = [&](const std::string &name, const std::vector<double> &w,
+                         const std::vector<double> &b) {
+        state.counters["window_" + name + "_us"] = median(w);
+        state.counters["bare_" + name + "_us"] = median(b);
+        state.counters["ratio_" + name] = median(b) > 0 ? median(w) / median(b) : 0;
+    };
+    put("first_pass", wFirst, bFirst);
+    put("next_pass", wNext, bNext);
+    put("first_greeting_HELO", wFirstHelo, bFirstHelo);
+}
+BENCHMARK(BM_FirstPassAfterStartUp)->Iterations(15)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_WindowPassBesideBare)
     ->Arg(0)
     ->Arg(1)
@@ -323,6 +408,8 @@ int main(int argc, char **argv) {
     if (CpuPlacement::get().apart)
         runOn(CpuPlacement::get().clients);
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--first-pass")
+        return firstPassChild(QByteArray(argv[2]) == "window");
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
