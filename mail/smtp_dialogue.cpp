@@ -48,11 +48,15 @@ void SmtpDialogue::sendText(const QString &text) {
     m_sck1.send(m_sv.codec.encode(text));
 }
 
+void SmtpDialogue::noteDate() {
+    m_date = m_sv.clock.now().moment;
+    m_dateValue = wire::dateValue(m_date);
+}
+
 void SmtpDialogue::prepareHeader(const QString &sender) {
-    const QDateTime date = m_sv.clock.now().moment;
-    m_headerFields = wire::headerFields({m_subject, sender, wire::dateValue(date),
-                                         wire::messageId(sender, date, m_sv.random.next64())},
-                                        m_sv.codec);
+    m_headerFields = wire::headerFields(
+        {m_subject, sender, m_dateValue, wire::messageId(sender, m_date, m_sv.random.next64())},
+        m_sv.codec);
 }
 
 void SmtpDialogue::makeMessage() {
@@ -109,6 +113,8 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         // The connection stands by now: its local end is known.
         sendText(wire::heloLine(wire::clientName(m_machineName, m_sck1.localAddress())));
         setStep(SmtpStep::Helo);
+        // The message's date: the server has answered, the message is on its way.
+        noteDate();
         return;
     case SmtpStep::Helo: {
         // The sender and the body are read from their fields as each goes out, while the
