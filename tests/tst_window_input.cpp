@@ -40,6 +40,28 @@ void paste(QWidget *field, const QString &text) {
 class TstWindowInput : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void aBodyEditedWhileTheServerAnswersDataGoesOut() {
+        // The message is made ahead, as RCPT TO goes out; what the user types into the body
+        // before the server has answered DATA still goes with it.
+        ScriptedSmtpServer server;
+        WindowRig win(optionsFor({}, server.port()));
+        win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
+        win.controls().setText(Ctl::txtData, "first line");
+        QVERIFY(win.showActive());
+        auto *body = win.get<QPlainTextEdit>(Ctl::txtData);
+        server.beforeReplying = [&](int step) {
+            if (step != 4)
+                return;
+            body->setFocus();
+            QTest::keyClick(body, Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(body, "!");
+        };
+        QTest::mouseClick(win.get(Ctl::cmdSendTest), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 1, 10000);
+        QVERIFY2(server.received.contains("\r\n\r\nfirst line!\r\n.\r\n"),
+                 server.received.constData());
+    }
+
     void pastedLineBreaksSurviveARestart() {
         QByteArray saved;
         SettingsValues typed;

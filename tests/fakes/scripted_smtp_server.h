@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <functional>
 
 #include <sys/socket.h>
 
@@ -47,6 +48,9 @@ public:
     int step = -1;            // the step the current connection has reached
     int messagesAccepted = 0; // messages answered with 250
     bool answersQuit = true;  // false: a QUIT is read and left unanswered, the line kept open
+    // Called with the step as the server is about to answer it: what happens on the client's
+    // side while the server takes its time.
+    std::function<void(int step)> beforeReplying;
 
     // What the client has sent so far, over all connections: what the server has read, and
     // what waits unread in the kernel for the latest connection. It runs no event loop.
@@ -146,6 +150,8 @@ private:
     }
 
     void reply(QTcpSocket *s, int step = 0) {
+        if (beforeReplying)
+            beforeReplying(step);
         if (step == m_faultStep) {
             switch (m_fault) {
             case Fault::ReplyCode:
