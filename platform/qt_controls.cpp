@@ -117,11 +117,16 @@ void QtControls::showWaitingText() {
 
 void QtControls::setText(Ctl c, const QString &text) {
     QWidget *w = widget(c);
-    if (c == m_paintLater && w->isVisible()) {
-        if (!m_waitingText)
-            m_paintTimer->start(paintDelayMs);
-        m_waitingText = text;
-        return;
+    if (c == m_paintLater) {
+        if (w->isVisible()) {
+            if (!m_waitingText)
+                m_paintTimer->start(paintDelayMs);
+            m_waitingText = text;
+            return;
+        }
+        // Nothing to paint: the text goes at once, and one still waiting is dropped.
+        m_waitingText.reset();
+        m_paintTimer->stop();
     }
     putText(w, text);
 }

@@ -173,6 +173,14 @@ private Q_SLOTS:
         line.win.controls().setText(Ctl::lblStatus, t::statusSending());
         QCOMPARE(line.status->text(), t::statusSending());
         QVERIFY(!line.win.statusPaint.active);
+        // A text that waited when the window went away is not put over a later one.
+        QVERIFY(line.show());
+        line.win.controls().setText(Ctl::lblStatus, t::statusConnected());
+        line.win.w->hide();
+        line.win.controls().setText(Ctl::lblStatus, t::statusStarting());
+        line.win.statusPaint.fire();
+        QCOMPARE(line.status->text(), t::statusStarting());
+        QCOMPARE(line.win.controls().text(Ctl::lblStatus), t::statusStarting());
     }
 
     void theRealMomentComes() {
