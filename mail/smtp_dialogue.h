@@ -74,9 +74,9 @@ private:
     SmtpStep m_step = SmtpStep::Idle;
     QString m_recipient;
     QString m_subject;
-    QString m_machineName; // the machine's domain name, as the pass found it
-    QDateTime m_date;      // of the message under way, taken once HELO has gone
-    QString m_dateValue;
+    QString m_machineName;     // the machine's domain name, as the pass found it
+    QDateTime m_date;          // of the message under way, taken once HELO has gone
+    QString m_dateValue;       // its Date field, written then too, off the later steps' work
     QByteArray m_headerFields; // of the message under way, made once MAIL FROM has gone
     QByteArray m_message;      // made ahead, from the body of that version
     quint64 m_messageBodyVersion = 0;
