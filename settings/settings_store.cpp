@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <unistd.h>
+
 #include "schedule/interval.h"
 #include "settings/settings_file.h"
 
@@ -27,12 +29,30 @@ std::optional<QByteArray> readWhole(const QString &path) {
     return bytes;
 }
 
+// Writes all of bytes at the file's position and puts them on the disk. The file is
+// unbuffered, so a write the file system refuses (a full disk) fails here and not later in
+// a flush whose failure nobody hears of.
+bool writeSynced(QFileDevice &file, const QByteArray &bytes) {
+    return file.write(bytes) == bytes.size() && file.flush() && ::fsync(file.handle()) == 0;
+}
+
 // Written over the old file in place: the way left where no new file can be made beside it.
+// The old bytes are written over rather than cut off first, so that a new file no longer
+// than the old needs no room the disk may not have; a write that fails part-way puts the
+// old bytes back.
 bool overwriteWhole(const QString &path, const QByteArray &bytes) {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         return false;
-    return file.write(bytes) == bytes.size() && file.flush();
+    const QByteArray old = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return false;
+    if (file.seek(0) && writeSynced(file, bytes) && file.resize(bytes.size()) &&
+        ::fsync(file.handle()) == 0)
+        return true;
+    if (file.seek(0) && file.write(old) == old.size())
+        file.resize(old.size());
+    return false;
 }
 
 // A new file renamed over the old one: a failed or cut-off write leaves the old intact.
@@ -40,9 +60,9 @@ bool overwriteWhole(const QString &path, const QByteArray &bytes) {
 // read-only mount) but vostrel.ini itself is writable, the file is written in place.
 bool replaceWhole(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return QFileInfo(path).isFile() && overwriteWhole(path, bytes);
-    if (file.write(bytes) != bytes.size()) {
+    if (!writeSynced(file, bytes)) {
         file.cancelWriting();
         return false;
     }

@@ -18,30 +18,28 @@ using namespace vostrel::fake;
 
 namespace {
 
-// Fills the small file system with a save that does not fit: the old file stays whole.
-void fillUpAndSave(const QString &dirPath) {
-    const QDir dir(dirPath);
-    const QString path = dir.filePath("vostrel.ini");
-    const QByteArray old = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
-    {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(old);
-    }
-    const QString files = dir.path();
-    Rig rig(files);
-    rig.store.load();
-    rig.controls.setText(Ctl::txtData, QString(300000, u'z')); // more than the disk holds
-    rig.store.save();
+const QByteArray oldIni = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
+
+QByteArray readFile(const QString &path) {
     QFile f(path);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QCOMPARE(f.readAll(), old);
-    QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
-    // The small save that fits still works.
-    rig.boxes.shown.clear();
-    rig.controls.setText(Ctl::txtData, "short");
-    rig.store.save();
-    QVERIFY(rig.boxes.shown.isEmpty());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// Takes every block left on the file system that holds dir.
+void fillUp(const QString &dir) {
+    QFile filler(QDir(dir).filePath("filler"));
+    QVERIFY(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+    const QByteArray block(4096, 'f');
+    while (filler.write(block) == block.size()) {
+    }
+    // Not even one byte more goes.
+    QCOMPARE(filler.write("f", 1), -1);
 }
 
 } // namespace
@@ -49,17 +47,83 @@ void fillUpAndSave(const QString &dirPath) {
 class TstSettingsFaults : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The rename path: the new file is made beside the old one on a small tmpfs that cannot
+    // take it. The old file stays byte for byte, and the user is told.
+    void fullFileSystem_data() {
+        QTest::addColumn<bool>("fillFirst");
+        QTest::addColumn<int>("bodySize");
+        QTest::newRow("a save larger than the disk") << false << 300000;
+        QTest::newRow("a small save on a full disk") << true << 10;
+        QTest::newRow("a save of a page on a full disk") << true << 5000;
+    }
     void fullFileSystem() {
+        QFETCH(bool, fillFirst);
+        QFETCH(int, bodySize);
         QTemporaryDir dir;
         {
             TmpfsMount mount(dir.path(), "64k");
-            if (!mount.ok())
-                QSKIP("no right to mount a small tmpfs here");
+            QVERIFY2(mount.ok(), "could not mount a small tmpfs (mount -t tmpfs)");
             QVERIFY(TmpfsMount::isMountPoint(dir.path()));
-            fillUpAndSave(dir.path());
+            const QString path = QDir(dir.path()).filePath("vostrel.ini");
+            writeFile(path, oldIni);
+            Rig rig(dir.path());
+            rig.store.load();
+            if (fillFirst)
+                fillUp(dir.path());
+            rig.controls.setText(Ctl::txtData, QString(bodySize, u'z'));
+            rig.store.save();
+            QCOMPARE(readFile(path), oldIni);
+            QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
+            QCOMPARE(rig.boxes.shown[0].text, QString("設定ファイルを保存できませんでした。"));
+            QVERIFY(QDir(dir.path())
+                        .entryList({"vostrel.ini?*", ".vostrel*"}, QDir::Files | QDir::Hidden)
+                        .isEmpty());
+            // Once there is room again, the same save goes through.
+            QVERIFY(QFile::remove(QDir(dir.path()).filePath("filler")) || !fillFirst);
+            rig.boxes.shown.clear();
+            rig.controls.setText(Ctl::txtData, "short");
+            rig.store.save();
+            QVERIFY(rig.boxes.shown.isEmpty());
+            QVERIFY(readFile(path).endsWith("\r\n 0 \r\nshort\r\n"));
         }
         // The test leaves no mount behind.
         QVERIFY(!TmpfsMount::isMountPoint(dir.path()));
+    }
+
+    // The in-place path: the directory takes no new file (a read-only mount), vostrel.ini is
+    // a file of a full file system mounted over it. A save that needs more room than the
+    // old file had fails, the user is told, and the old bytes are put back.
+    void fullFileSystemInPlace() {
+        QTemporaryDir dir;
+        QTemporaryDir elsewhere;
+        const QString path = QDir(dir.path()).filePath("vostrel.ini");
+        const QString real = QDir(elsewhere.path()).filePath("vostrel.ini");
+        {
+            TmpfsMount readOnly(dir.path(), "1m");
+            QVERIFY2(readOnly.ok(), "could not mount a small tmpfs (mount -t tmpfs)");
+            TmpfsMount full(elsewhere.path(), "64k");
+            QVERIFY(full.ok());
+            writeFile(path, {});
+            QVERIFY(readOnly.makeReadOnly());
+            writeFile(real, oldIni);
+            QVERIFY(TmpfsMount::bind(real, path));
+            QVERIFY(!QFile(QDir(dir.path()).filePath("probe")).open(QIODevice::WriteOnly));
+            fillUp(elsewhere.path());
+            {
+                Rig rig(dir.path());
+                rig.store.load();
+                QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.host"));
+                rig.controls.setText(Ctl::txtSmtpHost, "new.host");
+                rig.controls.setText(Ctl::txtData, QString(20000, u'z'));
+                rig.store.save();
+                QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
+            }
+            const QByteArray after = readFile(path);
+            QVERIFY(TmpfsMount::unbind(path));
+            QCOMPARE(after, oldIni);
+        }
+        QVERIFY(!TmpfsMount::isMountPoint(dir.path()));
+        QVERIFY(!TmpfsMount::isMountPoint(elsewhere.path()));
     }
 
     void killedWhileSaving() {
