@@ -35,18 +35,23 @@ QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec) {
 }
 
 SettingsFileContent splitSettingsText(const QString &text) {
+    // A file that holds no CR at all was written with LF line ends (by an editor here, or
+    // by cat): its lines end at LF. Any other file keeps the rule of the files this program
+    // writes, where a line ends at CR or CR LF and a lone LF is part of the text.
+    const bool lfFile = !text.contains(u'\r');
+    const QChar lineEnd = lfFile ? u'\n' : u'\r';
     SettingsFileContent out;
     const qsizetype size = text.size();
     qsizetype pos = 0;
     while (out.lines.size() < valueLines && pos < size) {
-        qsizetype end = pos;
-        while (end < size && text[end] != u'\r')
-            ++end;
+        qsizetype end = text.indexOf(lineEnd, pos);
+        if (end < 0)
+            end = size;
         out.lines.append(text.mid(pos, end - pos));
         pos = end;
-        if (pos < size) { // at a CR
+        if (pos < size) { // at the line end
             ++pos;
-            if (pos < size && text[pos] == u'\n')
+            if (!lfFile && pos < size && text[pos] == u'\n')
                 ++pos;
         }
     }
@@ -54,9 +59,11 @@ SettingsFileContent splitSettingsText(const QString &text) {
         qsizetype end = size;
         if (text.endsWith(QStringLiteral("\r\n")))
             end -= 2;
-        else if (text.endsWith(u'\r'))
+        else if (text.endsWith(lineEnd))
             end -= 1;
         out.body = text.mid(pos, qMax<qsizetype>(end - pos, 0));
+        if (lfFile)
+            out.body->replace(u'\n', QStringLiteral("\r\n"));
     }
     return out;
 }

@@ -66,8 +66,10 @@ QByteArray formatSettingsFile(const SettingsValues &values, const NarrowCodec &c
 // U+FFFD.
 QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec);
 
-// A line ends at CR or at CR LF; a lone LF stays in the text. The body is everything after
-// line 7 without the one line end that closes the file.
+// A line ends at CR or at CR LF; a lone LF stays in the text. A text without any CR is of a
+// file written with LF line ends: there a line ends at LF, and the body's lines are given
+// CR LF between them. The body is everything after line 7 without the one line end that
+// closes the file.
 SettingsFileContent splitSettingsText(const QString &text);
 
 } // namespace vostrel

@@ -96,6 +96,22 @@ private Q_SLOTS:
             << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n"
             << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "<none>";
         QTest::newRow("empty") << "" << QStringList{} << "<none>";
+        QTest::newRow("LF only: LF ends a line")
+            << "mx\n10\na@b\nc@d\n\n件名\n 1 \nbody\nline 2\n"
+            << QStringList{"mx", "10", "a@b", "c@d", "", "件名", " 1 "} << "body\r\nline 2";
+        QTest::newRow("LF only, body ending with an empty line")
+            << "1\n2\n3\n4\n5\n6\n7\nb\n\n"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "b\r\n";
+        QTest::newRow("LF only, no final LF")
+            << "1\n2\n3\n4\n5\n6\n7\nbody" << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+            << "body";
+        QTest::newRow("LF only, short") << "host\n7\n" << QStringList{"host", "7"} << "<none>";
+        QTest::newRow("one CR anywhere keeps the CR rule")
+            << "1\n1\n2\n3\n4\n5\n6\n7\nb\r\n"
+            << QStringList{"1\n1\n2\n3\n4\n5\n6\n7\nb"} << "<none>";
+        QTest::newRow("mixed: CR LF lines, a lone LF in the body")
+            << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\na\nb\r\n"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "a\nb";
     }
     void lineSplitting() {
         QFETCH(QString, text);
@@ -157,6 +173,16 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath("vostrel.ini")), written);
     }
 
+    void lfFileSavedWithCrLf() {
+        QTemporaryDir dir;
+        writeFile(dir.filePath("vostrel.ini"), "mx\n10\na@b\nc@d\n\n件名\n 0 \nb1\nb2\n");
+        Rig rig(dir.path());
+        rig.store.load();
+        rig.store.save();
+        QCOMPARE(readFile(dir.filePath("vostrel.ini")),
+                 QByteArray("mx\r\n10\r\na@b\r\nc@d\r\n\r\n件名\r\n 0 \r\nb1\r\nb2\r\n"));
+    }
+
     void bodyEndingWithCrLfEndsFileWithTwo() {
         SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, "x\r\n"};
         QVERIFY(formatSettingsFile(v, NarrowCodec("UTF-8")).endsWith(" 0 \r\nx\r\n\r\n"));
@@ -186,6 +212,9 @@ private Q_SLOTS:
         QTest::newRow("full") << full << SettingsValues{"mx",  " 10 ", "a@b", "c@d",
                                                         "e@f", "subj", 1,     "body"}
                               << 10;
+        QTest::newRow("LF line ends, as an editor here writes")
+            << QByteArray("mx\n 10 \na@b\nc@d\ne@f\nsubj\n 1 \nbody\nline 2\n")
+            << SettingsValues{"mx", " 10 ", "a@b", "c@d", "e@f", "subj", 1, "body\r\nline 2"} << 10;
         QTest::newRow("no file") << QByteArray("<none>") << defaults << 5;
         QTest::newRow("a directory named vostrel.ini") << QByteArray("<dir>") << defaults << 5;
         QTest::newRow("empty") << QByteArray() << defaults << 5;
