@@ -147,17 +147,44 @@ char16_t cp932Form(char16_t c) {
     }
 }
 
+// The text in the code page, each character it lacks written as one "?", as Windows writes
+// them: the converter's own substitute (FC FC in CP932) is no character, and a decoder
+// reads it back as U+FFFD.
+QByteArray encodeOrQuestionMark(const QByteArray &codePage, QStringView text) {
+    // The converter gives a NUL byte for each character it cannot convert. A NUL the text
+    // holds itself becomes a NUL byte too, and stays one.
+    QStringEncoder encoder(codePage.constData(), QStringConverter::Flag::ConvertInvalidToNull);
+    QByteArray out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype nul = text.indexOf(QChar(0), from);
+        const QByteArray part =
+            encoder.encode(text.sliced(from, (nul < 0 ? text.size() : nul) - from));
+        if (encoder.hasError()) {
+            out += QByteArray(part).replace('\0', '?');
+            encoder.resetState();
+        } else {
+            out += part;
+        }
+        if (nul < 0)
+            return out;
+        out += '\0';
+        from = nul + 1;
+    }
+}
+
 } // namespace
 
 QByteArray NarrowCodec::encode(QStringView text) const {
-    QStringEncoder encoder(m_name.constData());
+    if (m_family == Family::Utf8)
+        return QStringEncoder(QStringConverter::Utf8).encode(text);
     const auto needsWindowsForm = [](QChar c) { return cp932Form(c.unicode()) != c.unicode(); };
     if (!isCp932() || std::none_of(text.begin(), text.end(), needsWindowsForm))
-        return encoder.encode(text);
+        return encodeOrQuestionMark(m_name, text);
     QString mapped = text.toString();
     for (QChar &c : mapped)
         c = QChar(cp932Form(c.unicode()));
-    return encoder.encode(mapped);
+    return encodeOrQuestionMark(m_name, mapped);
 }
 
 QString NarrowCodec::decode(QByteArrayView bytes, bool *ok) const {

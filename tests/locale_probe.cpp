@@ -1,6 +1,7 @@
 // The real window in whatever locale the environment gives: loads vostrel.ini from the
-// directory given, prints the send interval it read, sets the subject to "テ" and closes,
-// so the file it writes shows the code page. Run by tst_locale_glue.
+// directory given, prints the send interval it read, sets the subject to "テ😀" and closes,
+// so the file it writes shows the code page (and what it does with a character it lacks). Run by
+// tst_locale_glue.
 #include <QApplication>
 #include <cstdio>
 
@@ -17,7 +18,7 @@ int main(int argc, char *argv[]) {
     options.programDir = QString::fromLocal8Bit(argv[1]);
     vostrel::FrmMain window(options);
     std::printf("%d\n", int(window.schedule().sendSpan()));
-    window.controls().setText(vostrel::Ctl::txtSubject, QStringLiteral("テ"));
+    window.controls().setText(vostrel::Ctl::txtSubject, QStringLiteral("テ😀"));
     window.close();
     return process.ended == 1 ? 0 : 3;
 }

@@ -25,8 +25,9 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("line2");
         QTest::addColumn<int>("span");
         QTest::addColumn<QByteArray>("subjectBytes");
-        const QByteArray utf8 = "\xE3\x83\x86";
-        const QByteArray cp932 = "\x83\x65";
+        const QByteArray utf8 = "\xE3\x83\x86\xF0\x9F\x98\x80";
+        // CP932 has no emoji: "?", as the older tool's platform wrote it.
+        const QByteArray cp932 = "\x83\x65?";
         QTest::newRow("C.UTF-8, 7.9") << QByteArray("C.UTF-8") << QByteArray("7.9") << 7 << utf8;
         QTest::newRow("German, 7,9") << QByteArray("de_DE.UTF-8") << QByteArray("7,9") << 7 << utf8;
         QTest::newRow("German, 7,9 is no number in C")

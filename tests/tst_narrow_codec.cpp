@@ -64,6 +64,45 @@ private Q_SLOTS:
         QCOMPARE(NarrowCodec("UTF-8").encode(typed), typed.toUtf8());
     }
 
+    // What a legacy code page cannot hold is written as "?", one for each character, as the
+    // older tool's platform wrote it; never bytes that a decoder refuses.
+    void lackedCharacters_data() {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("emoji, one character of two UTF-16 units")
+            << QByteArray("CP932") << "a\U0001F600b" << QByteArray("a?b");
+        QTest::newRow("n with tilde")
+            << QByteArray("CP932") << "Espa\u00F1a" << QByteArray("Espa?a");
+        QTest::newRow("Hangul") << QByteArray("CP932") << "\uD55C" << QByteArray("?");
+        QTest::newRow("yen sign") << QByteArray("CP932") << "\u00A5100" << QByteArray("?100");
+        QTest::newRow("decomposed ka and voiced mark")
+            << QByteArray("CP932") << "\u304B\u3099" << QByteArray("\x82\xA9?");
+        QTest::newRow("beside a mapped substitution")
+            << QByteArray("CP932") << "\u301C\U0001F600" << QByteArray("\x81\x60?");
+        QTest::newRow("a NUL of the text's own stays a NUL")
+            << QByteArray("CP932") << QString("x") + QChar(0) + "\U0001F600"
+            << QByteArray("x\0?", 3);
+        QTest::newRow("EUC-JP too")
+            << QByteArray("EUC-JP") << "\u3042\U0001F600" << QByteArray("\xA4\xA2?");
+        QTest::newRow("UTF-8 holds them all")
+            << QByteArray("UTF-8") << "\U0001F600\u00F1" << QByteArray("\xF0\x9F\x98\x80\xC3\xB1");
+    }
+    void lackedCharacters() {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, typed);
+        QFETCH(QByteArray, bytes);
+        const NarrowCodec codec(codePage);
+        QCOMPARE(codec.encode(typed), bytes);
+        bool ok = false;
+        codec.decode(bytes, &ok);
+        QVERIFY(ok);
+        // The same inside a long text: every other character where it was.
+        const QString around = QString(5000, u'\u3042');
+        QCOMPARE(codec.encode(around + typed + around),
+                 codec.encode(around) + bytes + codec.encode(around));
+    }
+
     void invalidBytes() {
         bool ok = true;
         const QString text = NarrowCodec("UTF-8").decode("a\xff"

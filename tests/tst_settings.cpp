@@ -173,6 +173,30 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath("vostrel.ini")), written);
     }
 
+    // In the CP932 mode a character the code page lacks is saved as "?" and reads back as
+    // one; never as bytes that read back as U+FFFD.
+    void cp932LackedCharacters() {
+        QTemporaryDir dir;
+        const NarrowCodec cp932("CP932");
+        {
+            Rig rig(dir.path(), cp932);
+            rig.store.load();
+            rig.controls.setText(Ctl::txtSubject,
+                                 "\U0001F600 \u00F1\uD55C\u00A5\u304B\u3099\u301C");
+            rig.controls.setText(Ctl::txtData, "\U0001F600\r\n\u304B");
+            rig.store.save();
+        }
+        const QByteArray bytes = readFile(dir.filePath("vostrel.ini"));
+        QVERIFY(bytes.contains("\r\n? ???\x82\xA9?\x81\x60\r\n 0 \r\n?\r\n\x82\xA9\r\n"));
+        bool ok = false;
+        cp932.decode(bytes, &ok);
+        QVERIFY(ok);
+        Rig rig(dir.path(), cp932);
+        rig.store.load();
+        QCOMPARE(rig.controls.text(Ctl::txtSubject), QString("? ???\u304B?\uFF5E"));
+        QCOMPARE(rig.controls.text(Ctl::txtData), QString("?\r\n\u304B"));
+    }
+
     void lfFileSavedWithCrLf() {
         QTemporaryDir dir;
         writeFile(dir.filePath("vostrel.ini"), "mx\n10\na@b\nc@d\n\n件名\n 0 \nb1\nb2\n");

@@ -166,6 +166,10 @@ private Q_SLOTS:
             << cp932 << "件名"
             << "本文です\r\n．全角" << QByteArray("=?Shift_JIS?B?jI+WvA==?=\r\n")
             << QByteArray("\x96\x7b\x95\xb6\x82\xc5\x82\xb7\r\n\x81\x44\x91\x53\x8a\x70\r\n");
+        QTest::newRow("CP932: characters it lacks as \"?\"")
+            << cp932 << "\U0001F600 ok"
+            << "caf\u00E9 \U0001F600\r\n\uD55C\u00A5" << QByteArray("=?Shift_JIS?B?PyBvaw==?=\r\n")
+            << QByteArray("caf? ?\r\n??\r\n");
         QTest::newRow("no-break space and U+2028 as they are")
             << utf8 << "s"
             << "a\u00A0b\u2028c" << s << QByteArray("a\u00A0b\u2028c\r\n");
