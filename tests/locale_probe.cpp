@@ -1,7 +1,7 @@
 // The real window in whatever locale the environment gives: loads vostrel.ini from the
 // directory given, prints the send interval it read, sets the subject to "テ😀" and closes,
-// so the file it writes shows the code page (and what it does with a character it lacks). Run by
-// tst_locale_glue.
+// so the file it writes shows the code page and what it makes of a character it lacks.
+// Run by tst_locale_glue.
 #include <QApplication>
 #include <cstdio>
 
