@@ -5,6 +5,7 @@
 #include "app/display_check.h"
 #include "app/frm_main.h"
 #include "app/qt_translations.h"
+#include "platform/qt_end_requests.h"
 
 int main(int argc, char *argv[]) {
     if (!vostrel::displayAvailable(argc, argv)) {
@@ -15,6 +16,9 @@ int main(int argc, char *argv[]) {
     vostrel::setDesktopIdentity();
     vostrel::installQtTranslations(app);
     vostrel::FrmMain window;
+    // A logout, a closed terminal, systemd and Ctrl+C close the window as its close box
+    // does: the fields are saved, then the program ends.
+    vostrel::QtEndRequests endRequests(&app, [&window] { window.close(); });
     window.show();
     return app.exec();
 }

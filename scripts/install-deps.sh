@@ -6,7 +6,8 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n f
 case "${1:-run}" in
   run) ;;
   test) packages+=(python3-aiosmtpd clang libclang-rt-14-dev libbenchmark-dev appstream locales
-                   fonts-noto-cjk xvfb xauth x11-utils weston qt6-wayland) ;;
+                   fonts-noto-cjk xvfb xauth x11-utils xdotool libsm-dev libice-dev pkg-config
+                   weston qt6-wayland) ;;
   shot) packages+=(xvfb xauth imagemagick) ;;
   *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;
 esac
