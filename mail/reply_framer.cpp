@@ -31,10 +31,13 @@ std::optional<SmtpReply> ReplyFramer::take() {
     const char *data = m_buffer.constData();
     const qsizetype size = m_buffer.size();
     // Resume where the last call stopped, so feeding byte by byte stays linear.
-    for (qsizetype i = qMax<qsizetype>(m_scanned, 1); i < size; ++i) {
-        if (data[i] != '\n' || data[i - 1] != '\r')
+    // A line ends at LF, with the CR before it or without (as Postfix's own client reads
+    // replies: a server, or a rig typed into nc, may end its lines with LF alone).
+    for (qsizetype i = m_scanned; i < size; ++i) {
+        if (data[i] != '\n')
             continue;
-        const qsizetype lineLength = i - 1 - m_lineStart; // without CR LF
+        const bool cr = i > m_lineStart && data[i - 1] == '\r';
+        const qsizetype lineLength = i - (cr ? 1 : 0) - m_lineStart; // without its line end
         const char *line = data + m_lineStart;
         const bool continues = lineCode(line, lineLength) >= 0 && lineLength > 3 && line[3] == '-';
         if (continues) {
@@ -55,7 +58,9 @@ std::optional<SmtpReply> ReplyFramer::take() {
         reply.text = m_buffer.left(end);
         const int first = lineCode(data, end);
         const int last = lineCode(line, lineLength);
-        const bool firstOk = first >= 0 && (end - 2 == 3 || data[3] == ' ' || data[3] == '-');
+        // The code stands alone, before a blank, a hyphen or the line's end.
+        const bool firstOk =
+            first >= 0 && (data[3] == ' ' || data[3] == '-' || data[3] == '\r' || data[3] == '\n');
         reply.code = (firstOk && first == last) ? first : -1;
         m_buffer.remove(0, end);
         m_scanned = 0;

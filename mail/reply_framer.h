@@ -5,7 +5,7 @@
 
 namespace vostrel {
 
-// One whole server reply: all its lines, each with its CR LF.
+// One whole server reply: all its lines, each with its line end as received.
 struct SmtpReply {
     int code = -1;   // the three digits of the reply, -1 when it does not start with them
     QByteArray text; // the reply as received
@@ -13,7 +13,7 @@ struct SmtpReply {
 };
 
 // Cuts the byte stream from the server into replies (RFC 5321, 4.2.1). A reply is complete
-// when a line that is not a "ddd-" continuation line ends with CR LF. Bytes may come in any
+// when a line that is not a "ddd-" continuation line ends, with CR LF or with LF alone. Bytes may come in any
 // pieces; the buffer is bounded, and a reply past the bound is taken as an error reply.
 class ReplyFramer {
 public:

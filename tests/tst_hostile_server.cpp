@@ -39,6 +39,8 @@ void TstHostileServer::faults_data() {
         << int(Fault::GreetingInPieces) << "" << true;
     QTest::newRow("every reply byte by byte") << int(Fault::OneBytePieces) << "" << true;
     QTest::newRow("1 MiB line without CR LF") << int(Fault::HugeLine) << error << false;
+    QTest::newRow("replies in bare LFs") << int(Fault::BareLf) << "" << true;
+    QTest::newRow("an SSH server's greeting") << int(Fault::SshGreeting) << error << false;
     // Error replies, hang-ups and silence at each step are the dialogue's script table
     // (fake socket) and the window's failure table (real socket, real boxes).
 }
@@ -58,6 +60,10 @@ void TstHostileServer::faults() {
     QCOMPARE(pass.boxes.titles(), box.isEmpty() ? QStringList{} : QStringList{box});
     if (Fault(fault) == Fault::HugeLine)
         QVERIFY(pass.boxes.shown[0].text.size() < 2000);
+    if (Fault(fault) == Fault::SshGreeting) { // at once, not after a time-out
+        QVERIFY(!pass.replyTimer.active);
+        QVERIFY(pass.boxes.shown[0].text.endsWith("SSH-2.0-OpenSSH_9.2\r\n"));
+    }
     QCOMPARE(pass.sendPass.dialogue().bufferedReplyBytes(), 0);
     // "送信完了" only after the server took the message.
     QCOMPARE(server.messagesAccepted, done ? 1 : 0);

@@ -34,8 +34,19 @@ private Q_SLOTS:
             << QByteArray("220 x\r\n250 y\r\n") << QList<int>{220, 250} << QByteArray("250 y\r\n");
         QTest::newRow("incomplete: no CR LF")
             << QByteArray("220 x") << QList<int>{} << QByteArray();
-        QTest::newRow("bare LF is no line end")
-            << QByteArray("220 x\n") << QList<int>{} << QByteArray();
+        QTest::newRow("bare LF ends a line")
+            << QByteArray("220 x\n") << QList<int>{220} << QByteArray("220 x\n");
+        QTest::newRow("multi-line in bare LFs")
+            << QByteArray("250-a\n250-b\n250 c\n") << QList<int>{250}
+            << QByteArray("250-a\n250-b\n250 c\n");
+        QTest::newRow("mixed line ends") << QByteArray("250-a\r\n250 b\n354 go\r\n")
+                                         << QList<int>{250, 354} << QByteArray("354 go\r\n");
+        QTest::newRow("code alone, bare LF")
+            << QByteArray("250\n") << QList<int>{250} << QByteArray("250\n");
+        QTest::newRow("empty line, bare LF")
+            << QByteArray("\n") << QList<int>{-1} << QByteArray("\n");
+        QTest::newRow("lone CR is no line end")
+            << QByteArray("220 x\r") << QList<int>{} << QByteArray();
         QTest::newRow("continuation only")
             << QByteArray("250-a\r\n") << QList<int>{} << QByteArray();
         QTest::newRow("garbage") << QByteArray("hello\r\n") << QList<int>{-1}

@@ -28,6 +28,8 @@ public:
         InvalidBytes,     // a 554 with bytes no code page knows, at `step`
         ResetInData,      // a TCP reset once part of the message has arrived
         NeverReads,       // answers every step at once, reads nothing, never answers "."
+        BareLf,           // every reply line ends with LF alone, as a rig typed into nc
+        SshGreeting,      // an SSH server's greeting, then nothing
     };
 
     ScriptedSmtpServer() {
@@ -135,7 +137,7 @@ private:
                 if (s == m_client)
                     this->step = step;
                 if (answersQuit) {
-                    send(s, normalReply(6));
+                    send(s, m_fault == Fault::BareLf ? QByteArray("221 bye\n") : normalReply(6));
                     s->disconnectFromHost();
                 }
                 return;
@@ -176,6 +178,10 @@ private:
             send(s, QByteArray(1024 * 1024, 'x'));
             return;
         }
+        if (step == 0 && m_fault == Fault::SshGreeting) {
+            send(s, "SSH-2.0-OpenSSH_9.2\r\n");
+            return;
+        }
         if (step == 0 && m_fault == Fault::GreetingInPieces) {
             sendLater(s, {"220-scripted ESMTP\r\n", "220-no UCE\r\n", "220 go ahead\r\n"});
             return;
@@ -184,7 +190,9 @@ private:
             reset(s);
             return;
         }
-        const QByteArray r = normalReply(step);
+        QByteArray r = normalReply(step);
+        if (m_fault == Fault::BareLf)
+            r.replace("\r\n", "\n");
         if (step == 5)
             ++messagesAccepted;
         if (m_fault == Fault::OneBytePieces) {
