@@ -30,6 +30,9 @@ private Q_SLOTS:
         const QByteArray cp932 = "\x83\x65?";
         QTest::newRow("C.UTF-8, 7.9") << QByteArray("C.UTF-8") << QByteArray("7.9") << 7 << utf8;
         QTest::newRow("German, 7,9") << QByteArray("de_DE.UTF-8") << QByteArray("7,9") << 7 << utf8;
+        QTest::newRow("C, 7.9") << QByteArray("C") << QByteArray("7.9") << 7 << utf8;
+        QTest::newRow("English, 7.9")
+            << QByteArray("en_US.UTF-8") << QByteArray("7.9") << 7 << utf8;
         QTest::newRow("German, 7,9 is no number in C")
             << QByteArray("C.UTF-8") << QByteArray("7,9") << 5 << utf8;
         // "１２" in CP932, as a Japanese Windows wrote it.
@@ -59,7 +62,11 @@ private Q_SLOTS:
         probe.start(VOSTREL_LOCALE_PROBE, {dir.path()});
         QVERIFY(probe.waitForFinished(30000));
         QCOMPARE(probe.exitCode(), 0);
-        QCOMPARE(probe.readAllStandardOutput().trimmed().toInt(), span);
+        const QList<QByteArray> said = probe.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(said.size(), 2);
+        QCOMPARE(said[0].toInt(), span);
+        // The boxes' buttons are Japanese, as the window is, whatever the locale.
+        QCOMPARE(QString::fromUtf8(said[1]), QString("はい(&Y)|いいえ(&N)"));
         QFile ini(dir.filePath("vostrel.ini"));
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = ini.readAll().split('\n');
