@@ -157,6 +157,9 @@ private Q_SLOTS:
             << "a\n.\nMAIL FROM: x" << s << QByteArray("a\r\n..\r\nMAIL FROM: x\r\n");
         QTest::newRow("smuggling: CR dot CR") << utf8 << "s"
                                               << "a\r.\rb" << s << QByteArray("a\r\n..\r\nb\r\n");
+        QTest::newRow("ends with a lone CR: as with CR LF")
+            << utf8 << "s"
+            << "a\r" << s << QByteArray("a\r\n\r\n");
         QTest::newRow("LF CR is two line ends") << utf8 << "s"
                                                 << "a\n\rb" << s << QByteArray("a\r\n\r\nb\r\n");
         QTest::newRow("japanese") << utf8 << "件名"
