@@ -13,8 +13,8 @@ struct SmtpReply {
 };
 
 // Cuts the byte stream from the server into replies (RFC 5321, 4.2.1). A reply is complete
-// when a line that is not a "ddd-" continuation line ends, with CR LF or with LF alone. Bytes may come in any
-// pieces; the buffer is bounded, and a reply past the bound is taken as an error reply.
+// when a line that is not a "ddd-" continuation line ends, with CR LF or with LF alone. Bytes may
+// come in any pieces; the buffer is bounded, and a reply past the bound is taken as an error reply.
 class ReplyFramer {
 public:
     static constexpr qsizetype maxReplySize = 64 * 1024;

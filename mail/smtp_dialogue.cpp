@@ -54,9 +54,9 @@ void SmtpDialogue::noteDate() {
 }
 
 void SmtpDialogue::prepareHeader(const QString &sender) {
-    m_headerFields = wire::headerFields(
-        {m_subject, sender, m_dateValue, wire::messageId(sender, m_date, m_sv.random.next64())},
-        m_sv.codec);
+    m_headerFields = wire::headerFields({m_subject, sender, m_recipient, m_dateValue,
+                                         wire::messageId(sender, m_date, m_sv.random.next64())},
+                                        m_sv.codec);
 }
 
 void SmtpDialogue::makeMessage() {

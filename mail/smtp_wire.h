@@ -12,8 +12,10 @@ namespace vostrel::wire {
 // The longest line a server must take, without its CR LF (RFC 5321, 4.5.3.1.6).
 inline constexpr qsizetype maxLineOctets = 998;
 
-// The address that an address field gives, as the envelope carries it: "addr", "<addr>"
-// and "Name <addr>" all give addr, without the blanks around it and without CR or LF.
+// The address that an address field gives, as the envelope and the From and To fields carry
+// it: "addr", "<addr>" and "Name <addr>" all give addr, without the blanks around it, its
+// domain in IDNA's ASCII form. A field that is not one mailbox (two addresses, say) gives
+// the field as written, for the server to refuse. No CR or LF either way.
 QString address(const QString &field);
 // The mail domain of an address field: what follows the first "@" of its address (the
 // whole address when it has none).
@@ -38,6 +40,7 @@ bool isDomainName(const QString &name);
 struct MessageHeader {
     QString subject;
     QString sender;    // the field as written: "addr", "<addr>" or "Name <addr>"
+    QString recipient; // of the pass, as written
     QString date;      // the Date field's value: dateValue() of the time of the pass
     QString messageId; // without its angle brackets
 };
@@ -49,12 +52,13 @@ QString messageId(const QString &sender, const QDateTime &date, quint64 random);
 // "Sun, 20 Dec 2026 09:05:00 +0900".
 QString dateValue(const QDateTime &date);
 
-// The DATA content in the wire's code page: the header (Subject, X-Mailer, From, Date,
+// The DATA content in the wire's code page: the header (Subject, X-Mailer, From, To, Date,
 // Message-ID and the MIME fields that name the code page), an empty line, the body with
 // its line ends made CR LF, and the closing ".". No line is longer than maxLineOctets: a
-// longer body line goes out in pieces, each a line of its own, cut between characters; the
-// Subject is folded. Every line that begins with "." gets one more in front. A Subject
-// that is all ASCII goes as it is; one that is not goes as RFC 2047 encoded-words.
+// longer body line goes out in pieces, each a line of its own, cut between characters.
+// Every line that begins with "." gets one more in front. A Subject of plain ASCII words
+// goes as it is, folded before its blanks; any other as RFC 2047 encoded-words. Either
+// way a reader gets back exactly the subject typed.
 // The body is let go once encoded: a big one's memory is free again for the message.
 QByteArray message(const MessageHeader &header, QString body, const NarrowCodec &codec);
 // The same in two parts: the header's fields that do not depend on the body, made ahead,

@@ -24,8 +24,11 @@ QList<QByteArray> normalWrites(ClockReading at = {9, 5}, quint64 draw = 1) {
     FakeClock clock;
     clock.reading = at;
     const QDateTime date = clock.now().moment;
-    const wire::MessageHeader header{"the subject", kSender, wire::dateValue(date),
-                                     wire::messageId(kSender, date, draw)};
+    const wire::MessageHeader header{.subject = "the subject",
+                                     .sender = kSender,
+                                     .recipient = "you@example.org",
+                                     .date = wire::dateValue(date),
+                                     .messageId = wire::messageId(kSender, date, draw)};
     return {"HELO pc17.example.test\r\n",
             "MAIL FROM:<me@example.com>\r\n",
             "RCPT TO:<you@example.org>\r\n",
@@ -338,8 +341,8 @@ void TstSmtpDialogue::errorReplyShowsWholeReplyAndIgnoresTheRest() {
 }
 
 void TstSmtpDialogue::codePageOnTheWire() {
-    // On a Japanese (CP932) system every text goes out in CP932: the envelope, the subject
-    // and the body.
+    // On a Japanese (CP932) system every text goes out in CP932: the envelope's local parts,
+    // the subject and the body. An international domain goes in its ASCII form.
     Rig rig(QStringLiteral("/nonexistent/vostrel-test"), NarrowCodec("CP932"));
     rig.setFields("mx", "送信者@例.jp", "宛先@例.jp");
     rig.controls.setText(Ctl::txtSubject, "件名");
@@ -350,12 +353,13 @@ void TstSmtpDialogue::codePageOnTheWire() {
         rig.sck1.serverSends(r);
     // The header names the code page; the sender and the pass's time are in it.
     const QByteArray expected = "HELO pc17.example.test\r\n"
-                                "MAIL FROM:<\x91\x97\x90\x4d\x8e\xd2@\x97\xe1.jp>\r\n"
-                                "RCPT TO:<\x88\xb6\x90\xe6@\x97\xe1.jp>\r\n"
+                                "MAIL FROM:<\x91\x97\x90\x4d\x8e\xd2@xn--fsq.jp>\r\n"
+                                "RCPT TO:<\x88\xb6\x90\xe6@xn--fsq.jp>\r\n"
                                 "DATA\r\n"
                                 "Subject: =?Shift_JIS?B?jI+WvA==?=\r\n"
                                 "X-Mailer: Vostrel by zelmo_soft\r\n"
-                                "From: \x91\x97\x90\x4d\x8e\xd2@\x97\xe1.jp\r\n"
+                                "From: \x91\x97\x90\x4d\x8e\xd2@xn--fsq.jp\r\n"
+                                "To: \x88\xb6\x90\xe6@xn--fsq.jp\r\n"
                                 "Date: Sun, 20 Dec 2026 12:00:00 +0900\r\n"
                                 "Message-ID: <mxv9cyo0.1@xn--fsq.jp>\r\n"
                                 "MIME-Version: 1.0\r\n"

@@ -109,6 +109,33 @@ private Q_SLOTS:
         QCOMPARE(lines[lines.size() - 2], QByteArray("last\r"));
     }
 
+    void twoAddressesInOneFieldAreRefused_data() {
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<QString>("rcpt");
+        QTest::newRow("two in 宛先") << "me@example.com"
+                                     << "Taro <a@example.test>, Jiro <b@example.test>";
+        QTest::newRow("two in 送信者") << "a@example.test, b@example.test"
+                                       << "you@example.org";
+    }
+    void twoAddressesInOneFieldAreRefused() {
+        // Never cut down to one address and reported as sent: the field goes as written,
+        // the server refuses it, and the ERROR box shows its answer.
+        QFETCH(QString, sender);
+        QFETCH(QString, rcpt);
+        LoopbackPass pass(m_sink.port(), LoopbackPass::RealTimeouts);
+        pass.controls.setText(Ctl::txtSender, sender);
+        pass.controls.setText(Ctl::txtRcpt, rcpt);
+        int n = 1;
+        while (m_sink.has(n))
+            ++n;
+        pass.sendPass.SendMail(0);
+        QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 20000);
+        QCOMPARE(pass.boxes.titles(), QStringList{"ERROR"});
+        QVERIFY2(pass.boxes.shown[0].text.contains("\r\n5"), qPrintable(pass.boxes.shown[0].text));
+        QVERIFY(!pass.done());
+        QVERIFY(!m_sink.has(n));
+    }
+
     void refusedConnection() {
         // A port nobody listens on: bind one, note it, close it.
         QTcpServer probe;

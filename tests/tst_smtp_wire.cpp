@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "fakes/header_reader.h"
 #include "mail/smtp_wire.h"
 
 using namespace vostrel;
@@ -17,30 +18,15 @@ QByteArray repeated(const QString &s, int n) {
 const QDateTime nineFive(QDate(2026, 12, 20), QTime(9, 5), QTimeZone(9 * 3600));
 
 wire::MessageHeader headerWith(const QString &subject) {
-    return {subject, QStringLiteral("Me <me@example.com>"), wire::dateValue(nineFive),
-            QStringLiteral("id.1@example.com")};
+    return {.subject = subject,
+            .sender = QStringLiteral("Me <me@example.com>"),
+            .recipient = QStringLiteral("You <you@example.org>"),
+            .date = wire::dateValue(nineFive),
+            .messageId = QStringLiteral("id.1@example.com")};
 }
 
-// The Subject field's value read back as a mail reader reads it: folding undone, each
-// encoded-word decoded, the white space between two encoded-words dropped.
 QString decodedSubject(const QByteArray &message, QStringList *lines = nullptr) {
-    const qsizetype start = message.indexOf("Subject: ") + 9;
-    const qsizetype end = message.indexOf("\r\nX-Mailer:");
-    const QList<QByteArray> parts = message.mid(start, end - start).split('\n');
-    QString out;
-    for (QByteArray part : parts) {
-        part = part.trimmed();
-        if (lines)
-            lines->append(QString::fromLatin1(part));
-        if (!part.startsWith("=?")) {
-            out += QString::fromUtf8(part);
-            continue;
-        }
-        const QList<QByteArray> f = part.split('?'); // "=", charset, "B", text, "="
-        const QByteArray bytes = QByteArray::fromBase64(f.value(3));
-        out += NarrowCodec(f.value(1) == "Shift_JIS" ? "CP932" : f.value(1)).decode(bytes);
-    }
-    return out;
+    return fake::readHeaderField(message, "Subject", lines);
 }
 
 } // namespace
@@ -105,12 +91,47 @@ private Q_SLOTS:
                                                     << "<bob@example.net>";
         QTest::newRow("one bracket only: wrapped") << "<a@b"
                                                    << "<<a@b>";
-        QTest::newRow("CR LF removed: one command, one address") << "c@d\r\nRCPT TO:<evil@x>"
-                                                                 << "<evil@x>";
+        QTest::newRow("CR LF removed: one command, refused as written") << "c@d\r\nRCPT TO:<evil@x>"
+                                                                        << "<c@dRCPT TO:<evil@x>>";
         QTest::newRow("trailing CR LF of a paste") << "carol@example.test\r\n"
                                                    << "<carol@example.test>";
         QTest::newRow("empty") << ""
                                << "<>";
+        // A field that is not one mailbox goes as written: the server refuses it and the
+        // user is told, rather than one of two recipients dropped without a word.
+        QTest::newRow("two named mailboxes: never cut to one")
+            << "Taro <a@example.test>, Jiro <b@example.test>"
+            << "<Taro <a@example.test>, Jiro <b@example.test>>";
+        QTest::newRow("two addresses and a comma") << "a@x.test,b@y.test"
+                                                   << "<a@x.test,b@y.test>";
+        QTest::newRow("two addresses and a blank") << "a@x.test b@y.test"
+                                                   << "<a@x.test b@y.test>";
+        QTest::newRow("a group") << "team: a@x.test;"
+                                 << "<team: a@x.test;>";
+        QTest::newRow("a name with an unquoted comma") << "Yamada, Taro <t@x.test>"
+                                                       << "<Yamada, Taro <t@x.test>>";
+        QTest::newRow("a quoted name with a comma") << "\"Yamada, Taro\" <t@x.test>"
+                                                    << "<t@x.test>";
+        QTest::newRow("a Japanese name") << "山田 太郎 <taro@example.jp>"
+                                         << "<taro@example.jp>";
+        QTest::newRow("a quoted local part with a blank") << "\"taro yamada\"@example.jp"
+                                                          << "<\"taro yamada\"@example.jp>";
+        // An international domain in IDNA's ASCII form.
+        QTest::newRow("international domain") << "taro@メール.example"
+                                              << "<taro@xn--4dkua4c.example>";
+        QTest::newRow("international domain, named") << "太郎 <taro@メール.example>"
+                                                     << "<taro@xn--4dkua4c.example>";
+        QTest::newRow("ideographic full stop") << "taro@メール。example"
+                                               << "<taro@xn--4dkua4c.example>";
+        QTest::newRow("full-width letters") << "taro@ｅｘａｍｐｌｅ.jp"
+                                            << "<taro@example.jp>";
+        QTest::newRow("ASCII domain as typed") << "Taro@Example.COM"
+                                               << "<Taro@Example.COM>";
+        // No ASCII form without SMTPUTF8: as typed.
+        QTest::newRow("Japanese local part") << "太郎@example.jp"
+                                             << "<太郎@example.jp>";
+        QTest::newRow("no valid international name") << "a@bad..例"
+                                                     << "<a@bad..例>";
     }
     void envelope() {
         QFETCH(QString, address);
@@ -205,9 +226,11 @@ private Q_SLOTS:
             << "a" + QString(500, u'あ') << s
             << "a" + QByteArray("\x82\xa0").repeated(498) + "\r\n" +
                    QByteArray("\x82\xa0").repeated(2) + "\r\n";
-        QTest::newRow("long subject folded")
-            << utf8 << QString(1000, u'S') << "b"
-            << QByteArray(989, 'S') + "\r\n " + QByteArray(11, 'S') + "\r\n"
+        QTest::newRow("long subject of words folded before its blanks")
+            << utf8 << QString("word ").repeated(19) + "end"
+            << "b"
+            << QString("word ").repeated(14).chopped(1).toLatin1() + "\r\n" +
+                   QString(" word").repeated(5).toLatin1() + " end\r\n"
             << QByteArray("b\r\n");
     }
     void message() {
@@ -222,6 +245,7 @@ private Q_SLOTS:
         const QByteArray expected = "Subject: " + subjectOnWire +
                                     "X-Mailer: Vostrel by zelmo_soft\r\n"
                                     "From: me@example.com\r\n"
+                                    "To: you@example.org\r\n"
                                     "Date: Sun, 20 Dec 2026 09:05:00 +0900\r\n"
                                     "Message-ID: <id.1@example.com>\r\n"
                                     "MIME-Version: 1.0\r\n"
@@ -233,6 +257,57 @@ private Q_SLOTS:
         QCOMPARE(data, expected);
         for (const QByteArray &line : data.split('\n'))
             QVERIFY(line.size() <= wire::maxLineOctets + 1);
+    }
+
+    // Whatever the subject, a reader that unfolds the field and decodes its encoded-words
+    // gets back exactly what was typed; no line is longer than a server takes, a line that
+    // holds an encoded-word is at most 76 octets, a plain one 78 where its blanks allow.
+    void subjectReadsBack_data() {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<bool>("plain"); // goes as it is, without encoded-words
+        const QByteArray utf8 = "UTF-8";
+        const QByteArray cp932 = "CP932";
+        QTest::newRow("short") << utf8 << "Hello" << true;
+        QTest::newRow("600 characters of words")
+            << utf8 << QString("a word ").repeated(86).chopped(4) << true;
+        QTest::newRow("two blanks between words") << utf8 << "a  b   c" << true;
+        QTest::newRow("a 900-character word among words")
+            << utf8 << "x " + QString(900, u'y') + " z" << true;
+        QTest::newRow("2000 characters without a blank") << utf8 << QString(2000, u'S') << false;
+        QTest::newRow("2 x 998 characters in CP932") << cp932 << QString(2 * 998, u'S') << false;
+        QTest::newRow("a 990-character word") << utf8 << "x " + QString(990, u'y') << false;
+        QTest::newRow("looks like an encoded-word")
+            << utf8 << "Price =?UTF-8?B?5pel?= test" << false;
+        QTest::newRow("encoded-word inside a word") << utf8 << "x=?UTF-8?B?5pel?=y" << false;
+        QTest::newRow("a leading blank") << utf8 << " indented" << false;
+        QTest::newRow("a trailing blank") << utf8 << "trailing " << false;
+        QTest::newRow("blanks only") << utf8 << "   " << false;
+        QTest::newRow("a tab") << utf8 << "a\tb" << false;
+        QTest::newRow("Japanese") << utf8 << "件名　テスト" << false;
+        QTest::newRow("long Japanese, CP932")
+            << cp932 << QString("長い件名です。").repeated(60) << false;
+        QTest::newRow("emoji") << utf8 << "\U0001F600 ok" << false;
+    }
+    void subjectReadsBack() {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, subject);
+        QFETCH(bool, plain);
+        const NarrowCodec codec(codePage);
+        const QByteArray data = wire::message(headerWith(subject), "b", codec);
+        const QByteArray field = data.left(data.indexOf("\r\nX-Mailer:"));
+        QByteArray unfolded = field.mid(9);
+        unfolded.replace("\r\n", "");
+        QCOMPARE(unfolded == subject.toLatin1(), plain);
+        QCOMPARE(decodedSubject(data), subject);
+        for (const QByteArray &line : field.split('\n')) {
+            const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+            QVERIFY(l.size() <= wire::maxLineOctets);
+            if (l.contains("=?") && !plain)
+                QVERIFY2(l.size() <= 76, l.constData());
+            else if (l.contains(' ') && l.size() > 78) // a line of more than one word
+                QVERIFY2(!l.trimmed().contains(' '), l.constData());
+        }
     }
 
     void encodedSubject_data() {

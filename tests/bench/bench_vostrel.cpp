@@ -45,9 +45,12 @@ void BM_MessageAssembly(benchmark::State &state) {
     const NarrowCodec codec(state.range(1) == 2 ? "CP932" : "UTF-8");
     const QString body = makeBody(state.range(0), japanese);
     const QDateTime date = QDateTime::currentDateTime();
-    const wire::MessageHeader header{QStringLiteral("件名"), QStringLiteral("me@example.com"),
-                                     wire::dateValue(date),
-                                     wire::messageId(QStringLiteral("me@example.com"), date, 1)};
+    const wire::MessageHeader header{
+        .subject = QStringLiteral("件名"),
+        .sender = QStringLiteral("me@example.com"),
+        .recipient = QStringLiteral("you@example.org"),
+        .date = wire::dateValue(date),
+        .messageId = wire::messageId(QStringLiteral("me@example.com"), date, 1)};
     qsizetype out = 0;
     for (auto _ : state) {
         const QByteArray wire = wire::message(header, body, codec);

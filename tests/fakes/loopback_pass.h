@@ -26,17 +26,20 @@ struct LoopbackPass {
     FakeProcess process;
     QtLocalHost localHost; // the machine's own name, as the program gives it
     QtRandomSource random;
-    Services sv{controls,  boxes,   beeper,
-                sleeper,   clock,   QLocale::c(),
-                deferrer,  process, NarrowCodec("UTF-8"),
-                localHost, random};
+    Services sv;
     FakeTimer fakeReplyTimer;
     QtTimer qtReplyTimer{&context};
     QtSocket sck1{&context};
     SendPass sendPass;
 
-    LoopbackPass(quint16 port, Timeouts timeouts = FakeTimeouts)
-        : sendPass(sv, sck1,
+    // codePage: the wire's.
+    LoopbackPass(quint16 port, Timeouts timeouts = FakeTimeouts,
+                 const QByteArray &codePage = "UTF-8")
+        : sv{controls,  boxes,   beeper,
+             sleeper,   clock,   QLocale::c(),
+             deferrer,  process, NarrowCodec(codePage),
+             localHost, random},
+          sendPass(sv, sck1,
                    timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer,
                    port) {
         controls.setText(Ctl::txtSmtpHost, "127.0.0.1");

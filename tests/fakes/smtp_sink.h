@@ -44,6 +44,8 @@ public:
 
     // 0 when the server could not start.
     quint16 port() const { return m_port; }
+    // Where the messages land.
+    QString dir() const { return m_out.path(); }
     QString path(int n, const char *ext) const {
         return m_out.filePath(QString::number(n) + QLatin1Char('.') + QLatin1String(ext));
     }

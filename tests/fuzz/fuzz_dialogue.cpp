@@ -16,8 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rig.setFields("mx", "me@example.com", "you@example.org");
     rig.controls.setText(Ctl::txtData, "a\r\n.\r\nb");
     const QDateTime date = rig.clock.now().moment;
-    const wire::MessageHeader header{QString(), "me@example.com", wire::dateValue(date),
-                                     wire::messageId("me@example.com", date, 1)};
+    const wire::MessageHeader header{.subject = QString(),
+                                     .sender = "me@example.com",
+                                     .recipient = "you@example.org",
+                                     .date = wire::dateValue(date),
+                                     .messageId = wire::messageId("me@example.com", date, 1)};
     const QByteArray dialogue =
         (wire::heloLine(rig.localHost.name) + wire::mailFromLine("me@example.com") +
          wire::rcptToLine("you@example.org") + wire::dataLine())

@@ -1,13 +1,16 @@
 // The message builder on arbitrary subjects and bodies, in UTF-8 and CP932.
 // Invariants: every CR is followed by LF and every LF preceded by CR; no line is longer than
-// the limit; the data ends with the one CR LF "." CR LF, which appears nowhere before;
-// exactly two header fields (the Subject maybe folded) and an empty line precede the body;
-// undoing the dot-stuffing and joining the pieces gives back the body's lines, and every
-// piece decodes on its own (no character is cut).
+// the limit; the data ends with the one CR LF "." CR LF, which appears nowhere before; the
+// header's fields (the Subject maybe folded) each once, then an empty line, precede the
+// body; the Subject, read back as a mail reader reads it, is the subject given (as the code
+// page holds it, without line breaks), and a line of it that holds an encoded-word is at
+// most 76 octets; undoing the dot-stuffing and joining the pieces gives back the body's
+// lines, and every piece decodes on its own (no character is cut).
 #include <QList>
 #include <QTimeZone>
 #include <cstdlib>
 
+#include "fakes/header_reader.h"
 #include "mail/smtp_wire.h"
 #include "platform/narrow_codec.h"
 
@@ -18,7 +21,8 @@ namespace {
 void check(const QString &subject, const QString &body, const NarrowCodec &codec) {
     const QDateTime date(QDate(2026, 12, 20), QTime(9, 5), QTimeZone(9 * 3600));
     const wire::MessageHeader header{subject, QStringLiteral("me@example.com"),
-                                     wire::dateValue(date), QStringLiteral("1.1@example.com")};
+                                     QStringLiteral("you@example.org"), wire::dateValue(date),
+                                     QStringLiteral("1.1@example.com")};
     const QByteArray data = wire::message(header, body, codec);
     for (qsizetype i = 0; i < data.size(); ++i) {
         if (data[i] == '\r' && (i + 1 == data.size() || data[i + 1] != '\n'))
@@ -42,6 +46,7 @@ void check(const QString &subject, const QString &body, const NarrowCodec &codec
         ++i;
     const QList<QByteArray> fields = {"X-Mailer: Vostrel by zelmo_soft\r",
                                       "From: ",
+                                      "To: ",
                                       "Date: ",
                                       "Message-ID: <",
                                       "MIME-Version: 1.0\r",
@@ -54,6 +59,15 @@ void check(const QString &subject, const QString &body, const NarrowCodec &codec
     }
     if (i >= lines.size() || lines[i] != "\r")
         std::abort();
+    // The subject reads back as given; a plain one never holds "=?", so a line that does
+    // holds encoded-words.
+    QString given = subject;
+    given.remove(u'\r').remove(u'\n');
+    if (fake::readHeaderField(data, "Subject") != codec.decode(codec.encode(given)))
+        std::abort();
+    for (qsizetype j = 0; j == 0 || lines[j].startsWith(' '); ++j)
+        if (lines[j].contains("=?") && lines[j].size() > 76 + 1) // the CR is still on it
+            std::abort();
     --i; // the body starts two lines on, as before
     // What the body became, its pieces undone (the last two "lines" are "." and "").
     bool bodyDecodes = false;
@@ -80,10 +94,12 @@ void check(const QString &subject, const QString &body, const NarrowCodec &codec
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray in(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype cut = in.indexOf('\0');
-    const QString subject = QString::fromUtf8(cut < 0 ? QByteArray() : in.left(cut));
+    QString subject = QString::fromUtf8(cut < 0 ? QByteArray() : in.left(cut));
     QString body = QString::fromUtf8(cut < 0 ? in : in.mid(cut + 1));
-    // Long lines from short inputs: a byte 0x01 stands for 500 characters.
-    body.replace(u'\x01', QString(500, u'あ'));
+    // Long lines and words from short inputs: a byte 0x01 stands for 500 Japanese
+    // characters, 0x02 for 500 ASCII letters.
+    for (QString *text : {&subject, &body})
+        text->replace(u'\x01', QString(500, u'あ')).replace(u'\x02', QString(500, u'a'));
     check(subject, body, NarrowCodec("UTF-8"));
     check(subject, body, NarrowCodec("CP932"));
     return 0;
