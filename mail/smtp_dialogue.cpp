@@ -38,10 +38,27 @@ void SmtpDialogue::start(const QString &host, quint16 port, const QString &recip
     m_recipient = recipient;
     m_subject = subject;
     setStep(SmtpStep::Greeting);
-    // The machine's name is looked up now (that reads the resolver's files): the answer to
-    // the greeting must not wait for it.
+    // The machine's name is found now (that reads the resolver's files), and looked up in
+    // the resolver while the connection is made: HELO carries it only if it resolves to
+    // this end's address by the time the server greets (a name completed from the
+    // resolver's search domain, pc17.lan, often resolves nowhere, and strict servers refuse
+    // it). The answer to the greeting never waits for the lookup.
     m_machineName = m_sv.localHost.fullName();
+    m_machineAddresses.reset();
+    if (wire::isDomainName(m_machineName)) {
+        m_sv.localHost.lookUp(m_machineName, [this, session = m_session](const QStringList &a) {
+            if (session == m_session)
+                m_machineAddresses = a;
+        });
+    }
     m_sck1.connectTo(host, port);
+}
+
+QString SmtpDialogue::heloName() const {
+    // The connection stands by now: its local end is known.
+    const QString local = m_sck1.localAddress();
+    const bool resolvesHere = m_machineAddresses && m_machineAddresses->contains(local);
+    return wire::clientName(resolvesHere ? m_machineName : QString(), local);
 }
 
 void SmtpDialogue::sendText(const QString &text) {
@@ -110,8 +127,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
     case SmtpStep::Idle:
         return;
     case SmtpStep::Greeting:
-        // The connection stands by now: its local end is known.
-        sendText(wire::heloLine(wire::clientName(m_machineName, m_sck1.localAddress())));
+        sendText(wire::heloLine(heloName()));
         setStep(SmtpStep::Helo);
         // The message's date: the server has answered, the message is on its way.
         noteDate();

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "mail/failure_box.h"
 #include "mail/reply_framer.h"
@@ -59,6 +60,9 @@ private:
     void setStep(SmtpStep step);
     void restartReplyTimeout();
     void onReply(const SmtpReply &reply);
+    // What HELO calls the client: the machine's name when it resolves to this end's address,
+    // else the address literal.
+    QString heloName() const;
     void sendText(const QString &text);
     void noteDate();
     void prepareHeader(const QString &sender);
@@ -74,7 +78,8 @@ private:
     SmtpStep m_step = SmtpStep::Idle;
     QString m_recipient;
     QString m_subject;
-    QString m_machineName;     // the machine's domain name, as the pass found it
+    QString m_machineName; // the machine's domain name, as the pass found it
+    std::optional<QStringList> m_machineAddresses; // what it resolves to, once the lookup answered
     QDateTime m_date;          // of the message under way, taken once HELO has gone
     QString m_dateValue;       // its Date field, written then too, off the later steps' work
     QByteArray m_headerFields; // of the message under way, made once MAIL FROM has gone

@@ -1,5 +1,7 @@
 #include "platform/qt_services.h"
 
+#include "platform/qt_address.h"
+
 #include <QHostInfo>
 #include <QRandomGenerator>
 
@@ -32,6 +34,15 @@ QString QtLocalHost::fullName() const {
         return host;
     const QString domain = QHostInfo::localDomainName();
     return domain.isEmpty() ? QString() : host + u'.' + domain;
+}
+
+void QtLocalHost::lookUp(const QString &name, std::function<void(const QStringList &)> done) {
+    QHostInfo::lookupHost(name, &m_answers, [done = std::move(done)](const QHostInfo &info) {
+        QStringList addresses;
+        for (const QHostAddress &a : info.addresses())
+            addresses.append(addressText(a));
+        done(addresses);
+    });
 }
 
 quint64 QtRandomSource::next64() {

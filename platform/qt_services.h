@@ -29,9 +29,16 @@ public:
     ClockReading now() const override;
 };
 
+// The name from the host name and the resolver's domain; the lookup is Qt's asynchronous
+// one (getaddrinfo on a thread of Qt's), so a resolver that does not answer holds up
+// nothing.
 class QtLocalHost final : public LocalHost {
 public:
     QString fullName() const override;
+    void lookUp(const QString &name, std::function<void(const QStringList &)> done) override;
+
+private:
+    QObject m_answers; // the context answers arrive in; pending ones go with it
 };
 
 // The system's random source (getrandom).

@@ -1,5 +1,7 @@
 #include "platform/qt_socket.h"
 
+#include "platform/qt_address.h"
+
 #include <QTimer>
 
 namespace vostrel {
@@ -85,13 +87,7 @@ void QtSocket::send(const QByteArray &bytes) {
 QString QtSocket::localAddress() const {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return {};
-    QHostAddress a = m_socket->localAddress();
-    bool mapped = false;
-    const quint32 v4 = a.toIPv4Address(&mapped); // an IPv4 address in IPv6 form
-    if (mapped)
-        a = QHostAddress(v4);
-    a.setScopeId({});
-    return a.toString();
+    return addressText(m_socket->localAddress());
 }
 
 void QtSocket::close() {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "platform/qt_services.h"
 #include "platform/qt_socket.h"
 
 using namespace vostrel;
@@ -207,16 +208,29 @@ private Q_SLOTS:
     }
 
     void localAddressOnceConnected_data() {
-        QTest::addColumn<QString>("loopback");
-        QTest::newRow("IPv4") << "127.0.0.1";
-        QTest::newRow("IPv6") << "::1";
+        QTest::addColumn<QString>("listen");
+        QTest::addColumn<QString>("connectTo");
+        QTest::addColumn<QString>("local");
+        QTest::newRow("IPv4") << "127.0.0.1"
+                              << "127.0.0.1"
+                              << "127.0.0.1";
+        QTest::newRow("IPv6") << "::1"
+                              << "::1"
+                              << "::1";
+        // An IPv4 address in IPv6 form is the IPv4 address: HELO says [127.0.0.1].
+        QTest::newRow("IPv4 in IPv6 form") << "any"
+                                           << "::ffff:127.0.0.1"
+                                           << "127.0.0.1";
     }
     void localAddressOnceConnected() {
         // What HELO names when the machine has no domain name: this end's address.
-        QFETCH(QString, loopback);
+        QFETCH(QString, listen);
+        QFETCH(QString, connectTo);
+        QFETCH(QString, local);
         QTcpServer tcp;
-        if (!tcp.listen(QHostAddress(loopback)))
-            QSKIP("no such loopback address here");
+        // "any": both families on one socket, so an IPv4 peer comes in IPv6 form.
+        if (!tcp.listen(listen == "any" ? QHostAddress(QHostAddress::Any) : QHostAddress(listen)))
+            QSKIP("no such address to listen on here (no IPv6)");
         QObject context;
         QtSocket socket(&context);
         QString whenConnected = "<not connected>";
@@ -224,10 +238,26 @@ private Q_SLOTS:
         handlers.connected = [&] { whenConnected = socket.localAddress(); };
         socket.setEvents(std::move(handlers));
         QCOMPARE(socket.localAddress(), QString());
-        socket.connectTo(loopback, tcp.serverPort());
-        QTRY_COMPARE_WITH_TIMEOUT(whenConnected, loopback, 10000);
+        socket.connectTo(connectTo, tcp.serverPort());
+        QTRY_COMPARE_WITH_TIMEOUT(whenConnected, local, 10000);
         socket.close();
         QCOMPARE(socket.localAddress(), QString());
+    }
+
+    void machineNameLookedUpWithoutWaiting() {
+        // The resolver answers later, on this thread, never from inside the call: a resolver
+        // that does not answer holds up nothing. "localhost" is in /etc/hosts: no network.
+        QtLocalHost host;
+        bool answered = false;
+        QStringList addresses;
+        host.lookUp("localhost", [&](const QStringList &a) {
+            answered = true;
+            addresses = a;
+        });
+        QVERIFY(!answered);
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        QVERIFY2(addresses.contains("127.0.0.1") || addresses.contains("::1"),
+                 qPrintable(addresses.join(' ')));
     }
 
     void sentBytesReachTheServerBeforeTheEventLoopRunsAgain() {

@@ -131,6 +131,7 @@ private Q_SLOTS:
     void heloNamesTheClient_data();
     void fieldsReadAsTheyGoOut();
     void heloNamesTheClient();
+    void lookupOfAnEarlierPass();
     void tooLargeReply();
 };
 
@@ -373,30 +374,76 @@ void TstSmtpDialogue::codePageOnTheWire() {
 
 void TstSmtpDialogue::heloNamesTheClient_data() {
     QTest::addColumn<QString>("fullName");
+    QTest::addColumn<QStringList>("resolvesTo"); // what the resolver answers for the name
+    QTest::addColumn<bool>("answerLater");       // the answer comes after the greeting
     QTest::addColumn<QString>("localAddress");
     QTest::addColumn<QByteArray>("helo");
-    QTest::newRow("a name with a domain")
-        << "pc17.example.test"
-        << "192.0.2.5" << QByteArray("HELO pc17.example.test\r\n");
-    QTest::newRow("no domain, IPv4") << ""
-                                     << "192.0.2.5" << QByteArray("HELO [192.0.2.5]\r\n");
-    QTest::newRow("no domain, IPv6") << "vm"
-                                     << "2001:db8::5" << QByteArray("HELO [IPv6:2001:db8::5]\r\n");
+    const QStringList here = {"192.0.2.5"};
+    QTest::newRow("a name that resolves to this end")
+        << "pc17.example.test" << here << false << "192.0.2.5"
+        << QByteArray("HELO pc17.example.test\r\n");
+    QTest::newRow("a name among others of this end")
+        << "pc17.example.test" << QStringList{"2001:db8::5", "192.0.2.5"} << false << "192.0.2.5"
+        << QByteArray("HELO pc17.example.test\r\n");
+    QTest::newRow("a name from the search domain that resolves nowhere")
+        << "pc17.lan" << QStringList{} << false << "192.0.2.5"
+        << QByteArray("HELO [192.0.2.5]\r\n");
+    QTest::newRow("a name that resolves to another machine")
+        << "pc17.example.test" << QStringList{"192.0.2.99"} << false << "192.0.2.5"
+        << QByteArray("HELO [192.0.2.5]\r\n");
+    QTest::newRow("a resolver that has not answered by the greeting")
+        << "pc17.example.test" << here << true << "192.0.2.5" << QByteArray("HELO [192.0.2.5]\r\n");
+    QTest::newRow("IPv6: a name that resolves to this end")
+        << "pc17.example.test" << QStringList{"2001:db8::5"} << false << "2001:db8::5"
+        << QByteArray("HELO pc17.example.test\r\n");
+    QTest::newRow("no domain, IPv4")
+        << "" << here << false << "192.0.2.5" << QByteArray("HELO [192.0.2.5]\r\n");
+    QTest::newRow("no domain, IPv6") << "vm" << QStringList{"2001:db8::5"} << false << "2001:db8::5"
+                                     << QByteArray("HELO [IPv6:2001:db8::5]\r\n");
+    QTest::newRow("a trailing dot") << "pc17.example.test." << here << false << "192.0.2.5"
+                                    << QByteArray("HELO [192.0.2.5]\r\n");
+    QTest::newRow("an empty label") << "pc17..example.test" << here << false << "192.0.2.5"
+                                    << QByteArray("HELO [192.0.2.5]\r\n");
 }
 
 void TstSmtpDialogue::heloNamesTheClient() {
     // The sender's mail domain plays no part: the client names itself.
     QFETCH(QString, fullName);
+    QFETCH(QStringList, resolvesTo);
+    QFETCH(bool, answerLater);
     QFETCH(QString, localAddress);
     QFETCH(QByteArray, helo);
     Rig rig;
     rig.localHost.name = fullName;
+    rig.localHost.addresses = resolvesTo;
+    rig.localHost.answerLater = answerLater;
     rig.sck1.local = localAddress;
     rig.setFields("mx", "Alice <alice@example.com>", rcpt);
     rig.pass.SendMail(0);
     rig.sck1.serverConnects();
     rig.sck1.serverSends("220 mx\r\n");
     QCOMPARE(rig.sck1.takeWritten(), helo);
+    // An answer that comes at last changes nothing of the pass under way.
+    rig.localHost.answer();
+    rig.sck1.serverSends("250 mx\r\n");
+    QVERIFY(rig.sck1.takeWritten().startsWith("MAIL FROM:"));
+}
+
+void TstSmtpDialogue::lookupOfAnEarlierPass() {
+    // The lookup of a pass that has ended answers while the next pass awaits its greeting:
+    // its answer is not taken for the new pass's.
+    Rig rig;
+    rig.localHost.answerLater = true;
+    rig.setFields("mx", "me@example.com", rcpt);
+    rig.pass.SendMail(0);
+    rig.pass.SendMail(0); // the first pass dropped
+    QCOMPARE(rig.localHost.lookedUp.size(), 2);
+    auto first = std::move(rig.localHost.waiting.front());
+    rig.localHost.waiting.pop_front();
+    first({"192.0.2.5"});
+    rig.sck1.serverConnects();
+    rig.sck1.serverSends("220 mx\r\n");
+    QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
 }
 
 void TstSmtpDialogue::fieldsReadAsTheyGoOut() {

@@ -65,6 +65,12 @@ private Q_SLOTS:
         QTest::newRow("a label that ends in a hyphen") << "pc-.example"
                                                        << "10.0.0.7"
                                                        << "[10.0.0.7]";
+        QTest::newRow("a trailing dot") << "pc17.example.jp."
+                                        << "10.0.0.7"
+                                        << "[10.0.0.7]";
+        QTest::newRow("an empty label") << "pc17..example.jp"
+                                        << "10.0.0.7"
+                                        << "[10.0.0.7]";
     }
     void clientName() {
         QFETCH(QString, fullName);
@@ -372,6 +378,10 @@ private Q_SLOTS:
                                               << "xn--fsq.jp";
         QTest::newRow("no domain") << "localpart"
                                    << "vostrel.invalid";
+        QTest::newRow("a trailing dot") << "me@example.com."
+                                        << "vostrel.invalid";
+        QTest::newRow("an empty label") << "me@example..com"
+                                        << "vostrel.invalid";
     }
     void messageIds() {
         QFETCH(QString, sender);

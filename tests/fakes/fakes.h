@@ -142,10 +142,28 @@ public:
     quint64 drawn = 0;
 };
 
+// The machine's name and what it resolves to. The resolver answers at once, from inside the
+// lookup, unless answerLater is set; then answer() gives the answers waiting.
 class FakeLocalHost final : public LocalHost {
 public:
     QString fullName() const override { return name; }
+    void lookUp(const QString &n, std::function<void(const QStringList &)> done) override {
+        lookedUp.append(n);
+        if (answerLater)
+            waiting.push_back(std::move(done));
+        else
+            done(addresses);
+    }
+    void answer() {
+        for (auto &done : std::exchange(waiting, {}))
+            done(addresses);
+    }
+
     QString name = QStringLiteral("pc17.example.test");
+    QStringList addresses = {QStringLiteral("192.0.2.5")}; // FakeSocket's end
+    bool answerLater = false;
+    QStringList lookedUp;
+    std::deque<std::function<void(const QStringList &)>> waiting;
 };
 
 class FakeDeferrer final : public Deferrer {
