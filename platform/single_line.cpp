@@ -36,12 +36,24 @@ QString singleLine(QStringView in) {
 QString singleLineAfterEdit(QStringView before, QStringView after, int *cursor) {
     const qsizetype n = after.size();
     const qsizetype shorter = std::min(before.size(), n);
+    const qsizetype c = cursor ? std::clamp<qsizetype>(*cursor, 0, n) : n;
+    // The cursor ends what was put in: what follows it is what followed the edit's stretch
+    // before. That tells a paste whose end repeats the text after the cursor from one that
+    // does not. Failing that (no cursor, or an edit that left it elsewhere), the longest
+    // common beginning, then the longest common end of what is left.
     qsizetype prefix = 0;
-    while (prefix < shorter && before[prefix] == after[prefix])
-        ++prefix;
     qsizetype suffix = 0;
-    while (suffix < shorter - prefix && before[before.size() - 1 - suffix] == after[n - 1 - suffix])
-        ++suffix;
+    if (cursor && before.endsWith(after.sliced(c))) {
+        suffix = n - c;
+        while (prefix < shorter - suffix && before[prefix] == after[prefix])
+            ++prefix;
+    } else {
+        while (prefix < shorter && before[prefix] == after[prefix])
+            ++prefix;
+        while (suffix < shorter - prefix &&
+               before[before.size() - 1 - suffix] == after[n - 1 - suffix])
+            ++suffix;
+    }
     // What was there before keeps its place; should it hold a break itself (a text set
     // before this rule applied), that is made one line as well.
     const QString head = singleLine(after.first(prefix));
@@ -49,7 +61,6 @@ QString singleLineAfterEdit(QStringView before, QStringView after, int *cursor) 
     const QString tail = singleLine(after.last(suffix));
     const QString out = head + middle + tail;
     if (cursor) {
-        const qsizetype c = std::clamp<qsizetype>(*cursor, 0, n);
         if (c >= n - suffix)
             *cursor = int(out.size() - (n - c));
         else if (c <= prefix)

@@ -52,6 +52,18 @@ private Q_SLOTS:
             << "Line one\r\nLine two\r" << 19 << "Line one Line two" << 17;
         QTest::newRow("no break: unchanged") << "ab"
                                              << "abc" << 3 << "abc" << 3;
+        QTest::newRow("a lone CR pasted inside a word") << "ab"
+                                                        << "a\rb" << 2 << "ab" << 1;
+        QTest::newRow("a lone CR inside a paste") << "ab"
+                                                  << "ax\ryb" << 4 << "ax yb" << 4;
+        // "b" CR LF "b" pasted between "a" and "b": the paste's end is the text after the
+        // cursor, and only the cursor tells where the paste stands.
+        QTest::newRow("a paste whose end repeats the text after the cursor")
+            << "ab"
+            << "ab\r\nbb" << 5 << "ab bb" << 4;
+        QTest::newRow("a paste whose start repeats the text before the cursor")
+            << "ab"
+            << "aa\r\nab" << 5 << "aa ab" << 4;
     }
     void edit() {
         QFETCH(QString, before);

@@ -82,12 +82,29 @@ private Q_SLOTS:
             sender->setCursorPosition(5);
             paste(sender, "\r\n");
             QCOMPARE(sender->text(), QString("alice@example.test"));
+            // A lone CR pasted inside a word goes too; one inside a paste is a blank.
+            sender->setCursorPosition(5);
+            paste(sender, "\r");
+            QCOMPARE(sender->text(), QString("alice@example.test"));
+            auto *host = win.get<QLineEdit>(Ctl::txtSmtpHost);
+            host->setText("mx.example");
+            host->setCursorPosition(2);
+            paste(host, "1\r2");
+            QCOMPARE(host->text(), QString("mx1 2.example"));
+            // A paste whose end repeats the text after the cursor.
+            auto *rcpt = win.get<QLineEdit>(Ctl::txtRcpt);
+            rcpt->setText("ab");
+            rcpt->setCursorPosition(1);
+            paste(rcpt, "b\r\nb");
+            QCOMPARE(rcpt->text(), QString("ab bb"));
+            QCOMPARE(rcpt->cursorPosition(), 4);
             win.controls().setText(Ctl::txtData, "body\r\nline 2");
             typed = fieldValues(win.controls());
             win.w->close();
             saved = win.ini();
         }
         QCOMPARE(saved.count("\r\n"), 9); // seven values and a body of two lines
+        QVERIFY(saved.contains("\r\nab bb\r\n"));
         WindowRig again(optionsFor(saved));
         QCOMPARE(fieldValues(again.controls()), typed);
     }
