@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build qt6-base-dev qt6-translations-l10n f
 case "${1:-run}" in
   run) ;;
   test) packages+=(python3-aiosmtpd clang libclang-rt-14-dev libbenchmark-dev appstream locales
-                   fonts-noto-cjk xvfb xauth x11-utils xdotool libsm-dev libice-dev pkg-config
+                   fonts-noto-cjk xvfb xauth x11-utils xdotool libsm-dev libice-dev pkg-config tzdata
                    weston qt6-wayland) ;;
   shot) packages+=(xvfb xauth imagemagick) ;;
   *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;

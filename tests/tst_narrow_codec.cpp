@@ -103,6 +103,34 @@ private Q_SLOTS:
                  codec.encode(around) + bytes + codec.encode(around));
     }
 
+    // Where a long CP932 line may be cut: never inside a character of two bytes. A lead
+    // byte at each edge of its range stands just before the cut.
+    void cp932CutAtLeadBytes_data() {
+        QTest::addColumn<int>("lead");
+        QTest::addColumn<int>("size"); // of the character it begins
+        QTest::newRow("0x80: one byte") << 0x80 << 1;
+        QTest::newRow("0x81: first lead byte") << 0x81 << 2;
+        QTest::newRow("0x9F: last of the first range") << 0x9F << 2;
+        QTest::newRow("0xA0: one byte") << 0xA0 << 1;
+        QTest::newRow("0xA1: first half-width katakana") << 0xA1 << 1;
+        QTest::newRow("0xDF: last half-width katakana") << 0xDF << 1;
+        QTest::newRow("0xE0: first of the second range") << 0xE0 << 2;
+        QTest::newRow("0xFC: last lead byte") << 0xFC << 2;
+        QTest::newRow("0xFD: one byte") << 0xFD << 1;
+    }
+    void cp932CutAtLeadBytes() {
+        QFETCH(int, lead);
+        QFETCH(int, size);
+        const NarrowCodec cp932("CP932");
+        // 997 ASCII bytes, the lead byte at offset 997, a trail byte, more ASCII: the cut at
+        // 998 takes the lead byte along only if it is a character of its own.
+        const QByteArray line = QByteArray(997, 'a') + char(lead) + '\x40' + QByteArray(10, 'b');
+        QCOMPARE(cp932.charSize(line, 997), qsizetype(size));
+        QCOMPARE(cp932.wholeCharsEnd(line, 0, 998), qsizetype(size == 2 ? 997 : 998));
+        // The same from a start that is itself the lead byte.
+        QCOMPARE(cp932.wholeCharsEnd(line, 997, 1), qsizetype(size == 2 ? 997 : 998));
+    }
+
     void invalidBytes() {
         bool ok = true;
         const QString text = NarrowCodec("UTF-8").decode("a\xff"

@@ -189,9 +189,11 @@ void TstSmtpDialogue::script_data() {
     // A success code that answers another command is an error at this step: no 250 for a
     // greeting, no 250 for DATA, no 354 after the final ".".
     const QList<QList<QByteArray>> wrongSuccess = {
-        {"250 mx.example\r\n", "354 go ahead\r\n"},        // greeting
-        {"220 mx.example\r\n", "354 go ahead\r\n"},        // HELO
-        {"220 mx.example\r\n", "354 go ahead\r\n"},        // MAIL FROM
+        {"250 mx.example\r\n", "354 go ahead\r\n"}, // greeting
+        {"220 mx.example\r\n", "354 go ahead\r\n", "251 2.1.5 will forward\r\n",
+         "252 2.1.5 cannot verify\r\n"}, // HELO
+        {"220 mx.example\r\n", "354 go ahead\r\n", "251 2.1.5 will forward\r\n",
+         "252 2.1.5 cannot verify\r\n"},                   // MAIL FROM
         {"220 mx.example\r\n", "354 go ahead\r\n"},        // RCPT TO
         {"250 2.0.0 Ok\r\n", "220 mx.example\r\n"},        // DATA
         {"354 End data with .\r\n", "220 mx.example\r\n"}, // the message
@@ -613,6 +615,17 @@ void TstSmtpDialogue::secondRecipientAfterFirstCompletes() {
     rig.deferrer.runPending();
     QCOMPARE(rig.sck1.connects, 2);
     QVERIFY(rig.boxes.shown.isEmpty());
+    // The next send (the schedule's next tick) goes to 宛先 first again, then to 宛先２.
+    rig.pass.SendMail(0);
+    QCOMPARE(rig.pass.secondPass(), qint16(0));
+    runNormalSession(rig);
+    QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
+    rig.deferrer.runPending();
+    QCOMPARE(rig.sck1.connects, 4);
+    runNormalSession(rig);
+    QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<second@example.net>\r\n"));
+    rig.deferrer.runPending();
+    QCOMPARE(rig.sck1.connects, 4);
 }
 
 void TstSmtpDialogue::secondPassNotStartedWhenFirstFails() {

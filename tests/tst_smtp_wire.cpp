@@ -265,6 +265,24 @@ private Q_SLOTS:
             QVERIFY(line.size() <= wire::maxLineOctets + 1);
     }
 
+    // The body's transfer label: 8bit for one byte of 8 bits anywhere in a long body, at every
+    // offset (the check reads it a word and a block at a time), 7bit for none.
+    void eightBitLabelAtEveryOffset() {
+        const NarrowCodec latin1("ISO-8859-1"); // one byte a character
+        const QString ascii(1100, u'a');
+        const auto label = [&](const QString &body) {
+            const QByteArray data = wire::message(headerWith("s"), body, latin1);
+            const qsizetype at = data.indexOf("Content-Transfer-Encoding: ");
+            return data.mid(at + 27, 4);
+        };
+        QCOMPARE(label(ascii), QByteArray("7bit"));
+        for (qsizetype at = 0; at < ascii.size(); ++at) {
+            QString body = ascii;
+            body[at] = u'\u00E9';
+            QVERIFY2(label(body) == "8bit", qPrintable(QString::number(at)));
+        }
+    }
+
     // Whatever the subject, a reader that unfolds the field and decodes its encoded-words
     // gets back exactly what was typed; no line is longer than a server takes, a line that
     // holds an encoded-word is at most 76 octets, a plain one 78 where its blanks allow.

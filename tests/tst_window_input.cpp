@@ -109,6 +109,28 @@ private Q_SLOTS:
         QCOMPARE(fieldValues(again.controls()), typed);
     }
 
+    void focusStaysAcrossScheduledPasses() {
+        // A pass the schedule starts, and the pass to 宛先２ after it, leave the focus where
+        // the user left it: never on 送信テスト, which they did not press.
+        ScriptedSmtpServer server;
+        WindowRig win(optionsFor({}, server.port()));
+        win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
+        win.controls().setText(Ctl::txtRcpt2, "second@example.net");
+        QVERIFY(win.showActive());
+        win.w->schedule().takeInterval(1);
+        QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
+        QWidget *stop = win.get(Ctl::cmdStop);
+        stop->setFocus();
+        QCOMPARE(QApplication::focusWidget(), stop);
+        QList<QWidget *> focusDuring;
+        server.beforeReplying = [&](int) { focusDuring.append(QApplication::focusWidget()); };
+        win.timeSend.fire();
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(win.get(Ctl::cmdSendTest)->isEnabled(), 10000);
+        QCOMPARE(QApplication::focusWidget(), stop);
+        QCOMPARE(focusDuring.count(stop), focusDuring.size());
+    }
+
     void focusComesBackToSendTest_data() {
         QTest::addColumn<bool>("userMovesFocus");
         QTest::newRow("left alone: back on 送信テスト") << false;
