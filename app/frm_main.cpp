@@ -17,6 +17,7 @@
 #include "app/fitted_controls.h"
 #include "app/single_line_validator.h"
 #include "app/status_line.h"
+#include "platform/box_texts.h"
 
 namespace vostrel {
 
@@ -63,27 +64,12 @@ QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
 
 } // namespace
 
-FrmMain::FrmMain(const FrmMainOptions &o)
-    : m_qtBoxes(this), m_deferrer(this, [this] { return !m_unloaded; }), m_qtTimeSend(this),
-      m_qtReplyTimer(this), m_timeSend(o.timeSend ? *o.timeSend : m_qtTimeSend),
-      m_replyTimer(o.replyTimer ? *o.replyTimer : m_qtReplyTimer), m_qtStatusPaintTimer(this),
-      m_statusPaintTimer(o.statusPaintTimer ? *o.statusPaintTimer : m_qtStatusPaintTimer),
-      m_sck1(this, o.socketLingerMs) {
-    m_services.reset(new Services{
-        m_controls, o.boxes ? *o.boxes : m_qtBoxes, o.beeper ? *o.beeper : m_qtBeeper,
-        o.sleeper ? *o.sleeper : m_qtSleeper, o.clock ? *o.clock : m_qtClock, QLocale::system(),
-        m_deferrer, o.process ? *o.process : m_qtProcess, NarrowCodec::system(),
-        o.localHost ? *o.localHost : m_qtLocalHost, m_qtRandom});
-    m_logic = std::make_unique<ProgramLogic>(*m_services, m_sck1, m_replyTimer, m_timeSend,
-                                             o.programDir, o.smtpPort);
-
+FrmMain::FrmMain(const ProgramServices &services) : m_logic(m_controls, services) {
     buildControls();
-    // The status line changes as commands go out; its paint waits for a calmer moment.
-    m_controls.paintLater(Ctl::lblStatus, m_statusPaintTimer);
     wireEvents();
 
     // frmMain Load, before the window is first shown.
-    m_logic->store.load();
+    m_logic.store.load();
     txtSmtpHost->setFocus(Qt::OtherFocusReason);
 }
 
@@ -205,15 +191,14 @@ void FrmMain::wireEvents() {
                 handler();
         };
     };
-    connect(cmdSendTest, &QPushButton::clicked, this, on([this] { m_logic->pass.SendMail(0); }));
+    connect(cmdSendTest, &QPushButton::clicked, this,
+            on([this] { m_logic.pass.SendMail(Recipient::First); }));
     connect(cmdStart, &QPushButton::clicked, this,
-            on([this] { m_logic->schedule.cmdStart_Click(); }));
-    connect(cmdStop, &QPushButton::clicked, this,
-            on([this] { m_logic->schedule.cmdStop_Click(); }));
+            on([this] { m_logic.schedule.cmdStart_Click(); }));
+    connect(cmdStop, &QPushButton::clicked, this, on([this] { m_logic.schedule.cmdStop_Click(); }));
     connect(cmdClose, &QPushButton::clicked, this, on([this] { cmdClose_Click(); }));
     connect(cmdVer, &QPushButton::clicked, this, on([this] { cmdVer_Click(); }));
-    connect(chkSubject, &QCheckBox::stateChanged, this,
-            on([this] { m_logic->chkSubject_Click(); }));
+    connect(chkSubject, &QCheckBox::stateChanged, this, on([this] { m_logic.chkSubject_Click(); }));
     // Grey (state 2) comes only from the settings file; a user's click leaves it for good,
     // so the box then toggles between checked and unchecked.
     connect(chkSubject, &QCheckBox::clicked, this, [this] { chkSubject->setTristate(false); });
@@ -225,20 +210,22 @@ void FrmMain::wireEvents() {
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
             if (!m_unloaded && old == txtSendSpan && txtSendSpan->isEnabled() && now &&
                 now != txtSendSpan && now->window() == this)
-                m_logic->schedule.txtSendSpan_LostFocus();
+                m_logic.schedule.txtSendSpan_LostFocus();
         });
 }
 
 void FrmMain::cmdClose_Click() {
-    const MsgAnswer answer = m_services->boxes.show(QStringLiteral("プログラムを終了しますか？"),
-                                                    QStringLiteral("終了確認"), MsgButtons::YesNo);
+    namespace b = box_texts;
+    const MsgAnswer answer =
+        m_logic.services.boxes.show(b::closeQuestion(), b::titleClose(), MsgButtons::YesNo);
     if (answer == MsgAnswer::Yes)
         close();
 }
 
 void FrmMain::cmdVer_Click() {
-    m_services->boxes.show(QStringLiteral("Vostrel Version " VOSTREL_VERSION),
-                           QStringLiteral("バージョン情報"), MsgButtons::Ok);
+    namespace b = box_texts;
+    m_logic.services.boxes.show(b::version(QStringLiteral(VOSTREL_VERSION)), b::titleVersion(),
+                                MsgButtons::Ok);
 }
 
 void FrmMain::closeEvent(QCloseEvent *event) {
@@ -249,13 +236,9 @@ void FrmMain::closeEvent(QCloseEvent *event) {
 void FrmMain::unload() {
     if (m_unloaded)
         return;
-    // From here on no event reaches the logic; a session under way is dropped.
+    // From here on no event of the window reaches the logic.
     m_unloaded = true;
-    m_logic->schedule.windowClosing();
-    m_replyTimer.stop();
-    m_sck1.close();
-    m_logic->store.save();
-    m_services->process.endProcess();
+    m_logic.unload();
 }
 
 } // namespace vostrel

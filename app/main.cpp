@@ -6,6 +6,7 @@
 #include "app/frm_main.h"
 #include "app/qt_translations.h"
 #include "platform/qt_end_requests.h"
+#include "platform/qt_program_services.h"
 
 int main(int argc, char *argv[]) {
     if (!vostrel::displayAvailable(argc, argv)) {
@@ -15,7 +16,9 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     vostrel::setDesktopIdentity();
     vostrel::installQtTranslations(app);
-    vostrel::FrmMain window;
+    vostrel::QtProgramServices qt;
+    vostrel::FrmMain window(qt.services());
+    qt.boxes.setParent(&window);
     // A logout, a closed terminal, systemd and Ctrl+C close the window as its close box
     // does: the fields are saved, then the program ends.
     vostrel::QtEndRequests endRequests(&app, [&window] { window.close(); });

@@ -1,16 +1,47 @@
 #include "app/status_line.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 
 namespace vostrel {
 
-StatusLine::StatusLine(QWidget *parent) : QLabel(parent) {
+StatusLine::StatusLine(QWidget *parent, Timer *paintTimer)
+    : QLabel(parent), m_paintTimer(paintTimer ? *paintTimer : m_ownTimer) {
     setTextFormat(Qt::PlainText);
     // The line's image covers every pixel, backdrop included: Qt need paint nothing behind
     // it, and a change repaints the line alone.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_paintTimer.setOnTimer([this] { showWaiting(); });
+    // A waiting text joins a paint the window makes anyway.
+    window()->installEventFilter(this);
+}
+
+void StatusLine::setText(const QString &text) {
+    if (!isVisible()) {
+        // Nothing to paint: the text goes at once, and one still waiting is dropped.
+        m_waiting.reset();
+        m_paintTimer.stop();
+        QLabel::setText(text);
+        return;
+    }
+    if (!m_waiting)
+        m_paintTimer.start(paintDelayMs);
+    m_waiting = text;
+}
+
+void StatusLine::showWaiting() {
+    m_paintTimer.stop();
+    if (m_waiting)
+        QLabel::setText(*std::exchange(m_waiting, std::nullopt));
+}
+
+bool StatusLine::eventFilter(QObject *watched, QEvent *event) {
+    // Before the window paints what has changed, the line's waiting text becomes part of it.
+    if (watched == window() && event->type() == QEvent::UpdateRequest)
+        showWaiting();
+    return false;
 }
 
 StatusLine::Look StatusLine::look() const {
@@ -67,7 +98,7 @@ const QImage &StatusLine::drawnLine(const QString &text) {
 
 void StatusLine::paintEvent(QPaintEvent *) {
     QPainter painter(this);
-    painter.drawImage(0, 0, drawnLine(text()));
+    painter.drawImage(0, 0, drawnLine(QLabel::text()));
 }
 
 } // namespace vostrel

@@ -5,23 +5,44 @@
 #include <QImage>
 #include <QLabel>
 #include <QPalette>
+#include <optional>
+
+#include "platform/qt_services.h"
+#include "platform/timer.h"
 
 namespace vostrel {
 
-// The window's status line: a plain-text label, without frame, margin or indent, that keeps
-// its last few lines as drawn. The same few texts come round at every send pass, and
-// repainting one of them is then a copy of its pixels, without text layout and without
-// repainting the frame behind it: the line is repainted while the server's answer is on its
-// way, and a slow paint would hold up the command that answer calls for. It looks exactly as
-// a QLabel in its place.
+// The window's status line: a plain-text label, without frame, margin or indent, that looks
+// exactly as a QLabel in its place. Its text changes as the commands of a pass go out, so
+// it is painted when painting holds up nothing:
+// - A text set is shown paintDelayMs later (one wait however many texts are set; the latest
+//   is shown, a text replaced meanwhile never), or with the window's next paint if that
+//   comes first. Its "text" property gives the latest text at once. A person can't see a
+//   paint that comes up to a frame (16 ms) late; the delay leaves the rest of the frame for
+//   the paint.
+// - The line keeps its last few lines as drawn, each over a backdrop of what its frame
+//   paints there: the same texts come round at every pass, and repainting one is a copy of
+//   its pixels, with nothing behind it repainted.
 class StatusLine final : public QLabel {
+    Q_OBJECT
+    // Shadows QLabel's: what the program sets and reads. QLabel's own text is what shows.
+    Q_PROPERTY(QString text READ text WRITE setText)
 public:
-    explicit StatusLine(QWidget *parent);
+    static constexpr int paintDelayMs = 8;
+
+    // paintTimer: when a text set is shown; a timer of the line's own when none is given.
+    explicit StatusLine(QWidget *parent, Timer *paintTimer = nullptr);
+
+    QString text() const { return m_waiting.value_or(QLabel::text()); }
+    void setText(const QString &text);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showWaiting();
+
     // What a drawn line depends on besides its text.
     struct Look {
         QRect geometry;
@@ -37,6 +58,10 @@ private:
     // What the window and the widgets between paint where the line is.
     QImage backdrop(const Look &look) const;
     const QImage &drawnLine(const QString &text);
+
+    QtTimer m_ownTimer;
+    Timer &m_paintTimer;
+    std::optional<QString> m_waiting; // set, not shown yet
 
     // A pass shows four texts; the time in the last differs from pass to pass.
     static constexpr int keptLines = 6;

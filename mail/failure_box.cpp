@@ -1,10 +1,10 @@
 #include "mail/failure_box.h"
 
-#include "mail/mail_texts.h"
+#include "platform/box_texts.h"
 
 namespace vostrel {
 
-namespace t = mail_texts;
+namespace b = box_texts;
 
 void FailureBox::replyRejected(const QString &reply) {
     report({Failure::Kind::Reply, reply});
@@ -30,10 +30,10 @@ void FailureBox::report(Failure failure) {
 void FailureBox::show(const Failure &failure) {
     switch (failure.kind) {
     case Failure::Kind::Reply:
-        m_sv.boxes.show(t::replyError(failure.reply), t::titleReplyError(), MsgButtons::Ok);
+        m_sv.boxes.show(b::replyError(failure.reply), b::titleReplyError(), MsgButtons::Ok);
         return;
     case Failure::Kind::Connection:
-        m_sv.boxes.show(t::socketError(), t::titleSocketError(), MsgButtons::Ok);
+        m_sv.boxes.show(b::socketError(), b::titleSocketError(), MsgButtons::Ok);
         for (int i = 0; i < 3; ++i) {
             m_sv.beeper.beep();
             m_sv.sleeper.sleep(500);

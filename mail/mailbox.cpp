@@ -1,8 +1,8 @@
 #include "mail/mailbox.h"
 
-#include <QUrl>
+#include "mail/ascii.h"
 
-#include <algorithm>
+#include <QUrl>
 
 namespace vostrel::mailbox {
 
@@ -97,7 +97,7 @@ QString withAsciiDomain(const QString &address) {
     if (at < 0)
         return address;
     const QString domain = address.sliced(at + 1);
-    if (std::all_of(domain.cbegin(), domain.cend(), [](QChar c) { return c.unicode() < 0x80; }))
+    if (isAscii(domain))
         return address;
     const QByteArray ace = QUrl::toAce(domain);
     if (ace.isEmpty())

@@ -1,6 +1,7 @@
 #include "mail/send_pass.h"
 
 #include "mail/mail_texts.h"
+#include "platform/box_texts.h"
 
 namespace vostrel {
 
@@ -14,40 +15,55 @@ bool looksLikeAddress(const QString &address) {
 } // namespace
 
 SendPass::SendPass(Services &services, Socket &sck1, Timer &replyTimer, quint16 smtpPort)
-    : m_sv(services), m_smtpPort(smtpPort), m_dialogue(services, sck1, replyTimer) {
-    m_dialogue.onSessionEnded = [this] { unlockSendTest(); };
-    m_dialogue.onPassCompleted = [this] { passCompleted(); };
+    : m_sv(services), m_smtpPort(smtpPort),
+      m_dialogue(sck1, replyTimer, services.clock, services.localHost, services.random,
+                 services.codec, *this),
+      m_failureBox(services) {
+    m_dialogue.onReport = [this](const PassReport &r) { onReport(r); };
 }
 
-void SendPass::SendMail(qint16 useRcpt2) {
+QString SendPass::sender() const {
+    return m_sv.controls.text(Ctl::txtSender);
+}
+
+QString SendPass::body() const {
+    return m_sv.controls.text(Ctl::txtData);
+}
+
+void SendPass::SendMail(Recipient to) {
     if (m_depth > 0) {
-        m_held = useRcpt2;
+        m_held = to;
         return;
     }
     ++m_depth;
-    sendMailNow(useRcpt2);
+    sendMailNow(to);
     while (m_held) {
-        const qint16 next = *m_held;
+        const Recipient next = *m_held;
         m_held.reset();
         sendMailNow(next);
     }
     --m_depth;
 }
 
-void SendPass::postSendMail(qint16 useRcpt2) {
+void SendPass::postSendMail(Recipient to) {
     const quint64 serial = m_passSerial;
-    m_sv.deferrer.post([this, serial, useRcpt2] {
+    m_sv.deferrer.post([this, serial, to] {
         if (serial == m_passSerial)
-            SendMail(useRcpt2);
+            SendMail(to);
     });
 }
 
-void SendPass::sendMailNow(qint16 useRcpt2) {
-    namespace t = mail_texts;
+void SendPass::endForGood() {
+    ++m_passSerial;
+    m_dialogue.endSession();
+}
+
+void SendPass::sendMailNow(Recipient to) {
+    namespace b = box_texts;
     Controls &c = m_sv.controls;
     ++m_passSerial;
 
-    m_secondPass = 0;
+    m_secondPass = false;
 
     // Whatever session was under way ends here, without a word.
     m_dialogue.endSession();
@@ -56,38 +72,71 @@ void SendPass::sendMailNow(qint16 useRcpt2) {
     const QString sender = c.text(Ctl::txtSender);
     const QString rcpt = c.text(Ctl::txtRcpt);
     if (rcpt.isEmpty() || sender.isEmpty() || host.isEmpty()) {
-        m_sv.boxes.show(t::required(), t::titleError(), MsgButtons::Ok);
+        m_sv.boxes.show(b::required(), b::titleError(), MsgButtons::Ok);
         return;
     }
 
     // The address checks only warn; the pass goes on with the address as typed.
     if (!looksLikeAddress(sender))
-        m_sv.boxes.show(t::senderNotAddress(), t::titleError(), MsgButtons::Ok);
+        m_sv.boxes.show(b::senderNotAddress(), b::titleError(), MsgButtons::Ok);
     if (!looksLikeAddress(rcpt))
-        m_sv.boxes.show(t::rcptNotAddress(), t::titleError(), MsgButtons::Ok);
+        m_sv.boxes.show(b::rcptNotAddress(), b::titleError(), MsgButtons::Ok);
     const QString rcpt2 = c.text(Ctl::txtRcpt2);
     if (!rcpt2.isEmpty() && !looksLikeAddress(rcpt2))
-        m_sv.boxes.show(t::rcpt2NotAddress(), t::titleError(), MsgButtons::Ok);
+        m_sv.boxes.show(b::rcpt2NotAddress(), b::titleError(), MsgButtons::Ok);
 
-    c.setText(Ctl::lblStatus, t::statusStarting());
+    c.setText(Ctl::lblStatus, mail_texts::statusStarting());
 
-    const QString subject = c.checkState(Ctl::chkSubject) == 1
-                                ? t::subjectFromTime(m_sv.clock.now())
+    const QString subject = c.checkState(Ctl::chkSubject) == CheckState::Checked
+                                ? mail_texts::subjectFromTime(m_sv.clock.now())
                                 : c.text(Ctl::txtSubject);
     QString recipient = rcpt;
-    if (useRcpt2 != 0) {
+    if (to == Recipient::Second) {
         recipient = c.text(Ctl::txtRcpt2);
-        m_secondPass = 1;
+        m_secondPass = true;
     }
 
     // cmdSendTest goes off before the connection is asked for, so that a failure the
     // socket reports at once still finds it off and turns it back on.
     lockSendTest();
-    // What the window shows of the new pass (its status line, its button) is painted now,
-    // while nothing is on its way from the server: a paint begun later would hold up the
-    // answer to the server's greeting, which comes within a round trip.
+    // What the window shows of the new pass is painted now, while nothing is on its way
+    // from the server: a paint begun later would hold up the answer to the greeting.
     c.paintNow();
-    m_dialogue.start(host, m_smtpPort, recipient, subject);
+    m_dialogue.start({host, m_smtpPort, recipient, subject});
+}
+
+void SendPass::onReport(const PassReport &report) {
+    Controls &c = m_sv.controls;
+    using Kind = PassReport::Kind;
+    switch (report.kind) {
+    case Kind::Connected:
+        c.setText(Ctl::lblStatus, mail_texts::statusConnected());
+        return;
+    case Kind::Sending:
+        c.setText(Ctl::lblStatus, mail_texts::statusSending());
+        return;
+    case Kind::Completed:
+        unlockSendTest();
+        m_failureBox.passCompleted();
+        c.setText(Ctl::lblStatus, mail_texts::statusDone(report.at));
+        // The second pass starts once this event has been handled, not from inside it.
+        if (!m_secondPass && !c.text(Ctl::txtRcpt2).isEmpty())
+            postSendMail(Recipient::Second);
+        return;
+    case Kind::Refused:
+        unlockSendTest();
+        m_failureBox.replyRejected(report.reply);
+        return;
+    case Kind::ConnectionFailed:
+        unlockSendTest();
+        m_failureBox.connectionFailed();
+        return;
+    case Kind::Closed:
+    case Kind::Dropped:
+        // Whichever way a pass ends, the button must not stay locked by it.
+        unlockSendTest();
+        return;
+    }
 }
 
 void SendPass::lockSendTest() {
@@ -95,22 +144,15 @@ void SendPass::lockSendTest() {
     const bool hadFocus = c.focused() == Ctl::cmdSendTest;
     c.setEnabled(Ctl::cmdSendTest, false);
     if (hadFocus)
-        m_focusPushedTo = c.focused();
+        m_focusPushed = PushedFocus{c.focused()};
 }
 
 void SendPass::unlockSendTest() {
-    // Whichever way a pass ends, the button must not stay locked by it.
     Controls &c = m_sv.controls;
     c.setEnabled(Ctl::cmdSendTest, true);
-    if (m_focusPushedTo && c.focused() == *m_focusPushedTo)
+    if (m_focusPushed && c.focused() == m_focusPushed->to)
         c.setFocus(Ctl::cmdSendTest);
-    m_focusPushedTo.reset();
-}
-
-void SendPass::passCompleted() {
-    // The second pass starts once this event has been handled, not from inside it.
-    if (m_secondPass != 1 && !m_sv.controls.text(Ctl::txtRcpt2).isEmpty())
-        postSendMail(1);
+    m_focusPushed.reset();
 }
 
 } // namespace vostrel

@@ -1,61 +1,94 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
-#include "mail/failure_box.h"
 #include "mail/reply_framer.h"
 #include "mail/smtp_step.h"
-#include "mail/smtp_wire.h"
-#include "platform/services.h"
+#include "platform/clock.h"
+#include "platform/local_host.h"
+#include "platform/narrow_codec.h"
+#include "platform/random_source.h"
 #include "platform/socket.h"
 #include "platform/timer.h"
 
 namespace vostrel {
 
-// The SMTP client of one send pass: the handlers of sck1's events, which it takes from the
-// socket itself, and the step it has reached. Lock-step: each command goes out only on the
-// accepted reply to the one before, starting with the server's 220 greeting. Each awaited
-// reply has its time-out on the reply timer.
+// What a pass sends, fixed when it starts.
+struct PassEnvelope {
+    QString host;
+    quint16 port = 25;
+    QString recipient; // as written in its field
+    QString subject;
+};
+
+// Where the dialogue reads the sender and the body, each at the moment it goes out: an edit
+// made while the pass is under way counts for that pass.
+class MessageSource {
+public:
+    virtual ~MessageSource() = default;
+    virtual QString sender() const = 0; // as written in its field
+    virtual QString body() const = 0;   // any line ends
+};
+
+// How a pass goes, as the dialogue tells it. A pass reports Connected and Sending as it gets
+// there, and ends with exactly one of the others.
+struct PassReport {
+    enum class Kind {
+        Connected,        // the connection stands
+        Sending,          // the server took the greeting and HELO: the message is on its way
+        Completed,        // the server took the message (`at`: when)
+        Refused,          // the server refused a command (`reply`: its answer, decoded)
+        ConnectionFailed, // not reached, broken off, or a reply that did not come in time
+        Closed,           // the server hung up
+        Dropped,          // ended from this side (a new pass, the window's close)
+    };
+    Kind kind;
+    ClockReading at = {};
+    QString reply = {};
+};
+
+// The SMTP client of one send pass, over the socket's four events: lock-step, each command
+// on the accepted reply to the one before, starting with the server's 220 greeting. Each
+// awaited reply has its time-out on the reply timer (RFC 5321, 4.5.3.2). It knows nothing of
+// the window: what it sends comes from the envelope and the message source, and what
+// happens goes to onReport.
 //
-// Every handler finishes its changes of state before it shows a box, so whatever runs in
-// the box's nested event loop (a timer tick, a new pass) finds a consistent state. Failures
-// go to one FailureBox, which never has more than one box open.
+// Every handler finishes its changes of state before it reports, so whatever a report
+// leads to (a box and its nested event loop, a new pass) finds the dialogue consistent.
 class SmtpDialogue {
 public:
-    SmtpDialogue(Services &services, Socket &sck1, Timer &replyTimer);
-
-    // A body this long (in characters) takes a millisecond or more to make into the message,
-    // time in which the window paints nothing: what it is to show is painted first.
-    static constexpr qsizetype paintFirstBodySize = 128 * 1024;
+    SmtpDialogue(Socket &sck1, Timer &replyTimer, const Clock &clock, LocalHost &localHost,
+                 RandomSource &random, const NarrowCodec &codec, MessageSource &source);
+    // The socket and the timer outlive the dialogue: nothing of theirs reaches it after.
+    ~SmtpDialogue();
+    SmtpDialogue(const SmtpDialogue &) = delete;
+    SmtpDialogue &operator=(const SmtpDialogue &) = delete;
 
     // Starts the session of a pass: connects to the server and awaits its greeting.
-    void start(const QString &host, quint16 port, const QString &recipient, const QString &subject);
-    // Ends the session under way, if any: socket closed, nothing awaited. Every pass starts
-    // with it.
+    void start(const PassEnvelope &envelope);
+    // Ends the session under way, if any (reported as Dropped): socket closed, nothing
+    // awaited.
     void endSession();
 
-    // Called whenever a session ends, whichever way (completed, failed, dropped).
-    std::function<void()> onSessionEnded;
-    // Called once a pass has completed: the server took the message and "送信完了" shows.
-    std::function<void()> onPassCompleted;
+    std::function<void(const PassReport &)> onReport;
 
     SmtpStep step() const { return m_step; }
-    const QString &recipient() const { return m_recipient; }
-    const QString &subject() const { return m_subject; }
+    const PassEnvelope &envelope() const { return m_envelope; }
     // Bytes of an incomplete reply held back; never more than ReplyFramer::maxReplySize.
     qsizetype bufferedReplyBytes() const { return m_framer.buffered(); }
 
+private:
     void sck1_Connect();
     void sck1_DataArrival(const QByteArray &bytes);
     void sck1_Close();
     void sck1_Error();
-    // The awaited reply did not come in time.
     void replyTimedOut();
 
-private:
     // The one way the step changes; it starts the time-out of the reply the step awaits.
     void setStep(SmtpStep step);
     void restartReplyTimeout();
@@ -64,29 +97,25 @@ private:
     // else the address literal.
     QString heloName() const;
     void sendText(const QString &text);
-    void noteDate();
-    void prepareHeader(const QString &sender);
-    void makeMessage();
-    void sendMessage();
-    void failWithReply(const SmtpReply &reply);
-    void failWithSocketError();
-    void finishPass();
+    QByteArray message() const;
+    // Ends the session and tells how.
+    void end(PassReport report);
+    void report(const PassReport &r) const;
 
-    Services &m_sv;
     Socket &m_sck1;
     Timer &m_replyTimer;
+    const Clock &m_clock;
+    LocalHost &m_localHost;
+    RandomSource &m_random;
+    const NarrowCodec &m_codec;
+    MessageSource &m_source;
+
     SmtpStep m_step = SmtpStep::Idle;
-    QString m_recipient;
-    QString m_subject;
+    PassEnvelope m_envelope;
+    QString m_sender;      // as MAIL FROM carried it: the message's From is the same
     QString m_machineName; // the machine's domain name, as the pass found it
-    std::optional<QStringList> m_machineAddresses; // what it resolves to, once the lookup answered
-    QDateTime m_date;          // of the message under way, taken once HELO has gone
-    QString m_dateValue;       // its Date field, written then too, off the later steps' work
-    QByteArray m_headerFields; // of the message under way, made once MAIL FROM has gone
-    QByteArray m_message;      // made ahead, from the body of that version
-    quint64 m_messageBodyVersion = 0;
+    std::optional<QStringList> m_machineAddresses; // what it resolves to, once looked up
     ReplyFramer m_framer;
-    FailureBox m_failureBox;
     quint64 m_session = 0; // changes whenever a connection ends
 };
 

@@ -15,7 +15,8 @@ inline constexpr qsizetype maxLineOctets = 998;
 // The address that an address field gives, as the envelope and the From and To fields carry
 // it: "addr", "<addr>" and "Name <addr>" all give addr, without the blanks around it, its
 // domain in IDNA's ASCII form. A field that is not one mailbox (two addresses, say) gives
-// the field as written, for the server to refuse. No CR or LF either way.
+// the field as written, for the server to refuse. A line break in it is what it is in a
+// one-line field (platform/single_line.h): never a line of its own.
 QString address(const QString &field);
 // The mail domain of an address field: what follows the first "@" of its address (the
 // whole address when it has none).
@@ -59,14 +60,9 @@ QString dateValue(const QDateTime &date);
 // Every line that begins with "." gets one more in front. A Subject of plain ASCII words
 // goes as it is, folded before its blanks; any other as RFC 2047 encoded-words. Either
 // way a reader gets back exactly the subject typed.
-// The body is let go once encoded: a big one's memory is free again for the message.
+// A value that holds line breaks stands on its line as the one-line fields hold it
+// (platform/single_line.h). The body is let go once encoded: a big one's memory is free again
+// for the message.
 QByteArray message(const MessageHeader &header, QString body, const NarrowCodec &codec);
-// The same in two parts: the header's fields that do not depend on the body, made ahead,
-// then the message from them and the body.
-QByteArray headerFields(const MessageHeader &header, const NarrowCodec &codec);
-QByteArray message(QByteArrayView headerFields, QString body, const NarrowCodec &codec);
-
-// A value as it may stand inside one command or header line: CR and LF removed.
-QString oneLine(const QString &value);
 
 } // namespace vostrel::wire

@@ -34,6 +34,13 @@ using Ctl = WindowControls::Ctl;
 // The control's name, as the window's widget is named.
 const char *ctlName(Ctl c);
 
+// The states of a check box.
+enum class CheckState {
+    Unchecked = 0,
+    Checked = 1,
+    Grey = 2,
+};
+
 // Texts, captions, check state, enabled flags and focus of the window's controls, by name.
 class Controls {
 public:
@@ -43,19 +50,11 @@ public:
     virtual QString text(Ctl c) const = 0;
     // Setting a text raises no event.
     virtual void setText(Ctl c, const QString &text) = 0;
-    // text(c) with LF in place of each CR LF, for a reader that takes any line end: a long
-    // body is then read without a second copy of its own.
-    virtual QString textLf(Ctl c) const = 0;
-    // The length of text(c), found without making the text.
-    virtual qsizetype textSize(Ctl c) const = 0;
-    // A number that changes whenever the text of text box c does, typed or set: whether it
-    // is still the text read earlier, found without reading it.
-    virtual quint64 textVersion(Ctl c) const = 0;
 
-    // 0 unchecked, 1 checked, 2 grey. Setting a state that differs from the present one
-    // raises the box's Click event; setting the present state raises nothing.
-    virtual int checkState(Ctl c) const = 0;
-    virtual void setCheckState(Ctl c, int state) = 0;
+    // Setting a state that differs from the present one raises the box's Click event;
+    // setting the present state raises nothing.
+    virtual CheckState checkState(Ctl c) const = 0;
+    virtual void setCheckState(Ctl c, CheckState state) = 0;
 
     virtual bool isEnabled(Ctl c) const = 0;
     virtual void setEnabled(Ctl c, bool enabled) = 0;

@@ -11,14 +11,10 @@
 namespace vostrel {
 
 QByteArray NarrowCodec::codePageFor(const QByteArray &codeSet) {
-    const QByteArray upper = codeSet.toUpper();
-    if (upper.isEmpty() || upper == "ANSI_X3.4-1968" || upper == "ASCII" || upper == "US-ASCII")
-        return "UTF-8";
-    if (upper == "SHIFT_JIS" || upper == "SJIS" || upper == "SHIFT-JIS" || upper == "CP932" ||
-        upper == "WINDOWS-31J" || upper == "MS_KANJI")
-        return "CP932";
-    // A code set Qt does not know falls back to UTF-8 rather than failing every conversion.
-    if (!QStringEncoder(codeSet.constData()).isValid())
+    // The C/POSIX locale's ASCII, and a code set Qt does not know, are taken as UTF-8 rather
+    // than failing every conversion.
+    if (codeSet.isEmpty() || !QStringEncoder(codeSet.constData()).isValid() ||
+        NarrowCodec(codeSet).mimeName() == "US-ASCII")
         return "UTF-8";
     return codeSet;
 }
@@ -30,19 +26,25 @@ NarrowCodec NarrowCodec::system() {
     return NarrowCodec(codePageFor(QByteArray(nl_langinfo(CODESET))));
 }
 
-NarrowCodec::NarrowCodec(QByteArray name) : m_name(std::move(name)), m_family(familyOf(m_name)) {}
+NarrowCodec::NarrowCodec(QByteArray name) : m_name(std::move(name)) {
+    // The converter's own name for the code page (every alias of Shift_JIS, SJIS, CP932 and
+    // windows-31j is Windows' Shift_JIS to it), or the name given where it has none.
+    const char *own = QStringEncoder(m_name.constData()).name();
+    m_mimeName = own ? QByteArray(own) : m_name;
+    m_family = familyOf(m_mimeName);
+}
 
 NarrowCodec::Family NarrowCodec::familyOf(const QByteArray &name) {
     const QByteArray n = name.toUpper().replace('-', "").replace('_', "");
     if (n == "UTF8")
         return Family::Utf8;
-    if (n == "CP932" || n == "SHIFTJIS" || n == "SJIS" || n == "WINDOWS31J" || n == "MSKANJI")
+    if (n == "SHIFTJIS")
         return Family::ShiftJis;
-    if (n == "EUCJP" || n == "EUCJISX0213")
+    if (n == "EUCJP")
         return Family::EucJp;
-    if (n.startsWith("EUC") || n == "GB2312" || n == "CP949" || n == "UHC")
+    if (n.startsWith("EUC") || n == "GB2312" || n == "CP949")
         return Family::Euc;
-    if (n == "GB18030" || n == "GBK" || n == "CP936")
+    if (n == "GB18030" || n == "GBK")
         return Family::Gb18030;
     if (n.startsWith("BIG5") || n == "CP950")
         return Family::Big5;
@@ -105,21 +107,8 @@ qsizetype NarrowCodec::charSize(QByteArrayView bytes, qsizetype pos) const {
     return std::min(size, left);
 }
 
-QByteArray NarrowCodec::mimeName() const {
-    switch (m_family) {
-    case Family::Utf8:
-        return "UTF-8";
-    case Family::ShiftJis:
-        return "Shift_JIS";
-    case Family::EucJp:
-        return "EUC-JP";
-    default:
-        return m_name;
-    }
-}
-
 bool NarrowCodec::isCp932() const {
-    return m_name == "CP932";
+    return m_family == Family::ShiftJis;
 }
 
 namespace {

@@ -8,8 +8,8 @@ namespace vostrel {
 // The system's narrow code page: what texts become on the socket and in the settings file.
 class NarrowCodec {
 public:
-    // The code page of the user's locale (LC_CTYPE): a Shift_JIS locale uses CP932,
-    // the C/POSIX locale's ASCII is taken as UTF-8.
+    // The code page of the user's locale (LC_CTYPE); the C/POSIX locale's ASCII is taken as
+    // UTF-8.
     static NarrowCodec system();
     // Maps a locale code set name (as nl_langinfo(CODESET) gives it) to the code page used.
     static QByteArray codePageFor(const QByteArray &codeSet);
@@ -19,7 +19,9 @@ public:
     const QByteArray &name() const { return m_name; }
     // The code page's name in MIME labels (charset=), as IANA registers it: "UTF-8",
     // "Shift_JIS" for CP932, as Japanese mail calls it.
-    QByteArray mimeName() const;
+    const QByteArray &mimeName() const { return m_mimeName; }
+    // Whether the code page is Windows' Shift_JIS, CP932, whatever it was called: under a
+    // Shift_JIS locale the converter is CP932, with its NEC and IBM rows.
     bool isCp932() const;
 
     // Characters the code page lacks become its replacement byte. For CP932, the characters
@@ -45,6 +47,7 @@ private:
     static Family familyOf(const QByteArray &name);
 
     QByteArray m_name;
+    QByteArray m_mimeName;
     Family m_family;
 };
 

@@ -2,10 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -44,13 +41,6 @@ QString bodyText(const QPlainTextEdit *e) {
 void QtControls::add(Ctl c, QWidget *w) {
     w->setObjectName(QString::fromLatin1(ctlName(c)));
     m_widgets.insert(c, w);
-    // Every change of a text box's text, whoever makes it, counts; the connections go with
-    // this object.
-    const auto changed = [this, c] { ++m_textVersions[c]; };
-    if (auto *e = qobject_cast<QPlainTextEdit *>(w))
-        QObject::connect(e->document(), &QTextDocument::contentsChanged, &m_textWatch, changed);
-    else if (auto *e = qobject_cast<QLineEdit *>(w))
-        QObject::connect(e, &QLineEdit::textChanged, &m_textWatch, changed);
 }
 
 QWidget *QtControls::widget(Ctl c) const {
@@ -60,111 +50,42 @@ QWidget *QtControls::widget(Ctl c) const {
 }
 
 QString QtControls::text(Ctl c) const {
-    if (c == m_paintLater && m_waitingText)
-        return *m_waitingText;
-    QWidget *w = widget(c);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
-        return e->text();
-    if (auto *e = qobject_cast<QPlainTextEdit *>(w))
+    const QWidget *w = widget(c);
+    if (const auto *e = qobject_cast<const QPlainTextEdit *>(w))
         return bodyText(e);
-    if (auto *l = qobject_cast<QLabel *>(w))
-        return l->text();
-    if (auto *b = qobject_cast<QAbstractButton *>(w))
-        return b->text();
-    return {};
-}
-
-quint64 QtControls::textVersion(Ctl c) const {
-    return m_textVersions.value(c);
-}
-
-QString QtControls::textLf(Ctl c) const {
-    auto *e = qobject_cast<QPlainTextEdit *>(widget(c));
-    if (!e)
-        return QString(text(c)).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    // The raw text is a fresh copy: its line separators become LFs where they stand.
-    QString t = e->document()->toRawText();
-    QChar *const chars = t.data();
-    const QStringView view(t);
-    for (qsizetype at = 0; (at = view.indexOf(QChar::ParagraphSeparator, at)) >= 0; ++at)
-        chars[at] = u'\n';
-    return t;
-}
-
-qsizetype QtControls::textSize(Ctl c) const {
-    if (auto *e = qobject_cast<QPlainTextEdit *>(widget(c))) {
-        // The document counts one separator after every line; the text has CR LF between
-        // its lines.
-        const QTextDocument *d = e->document();
-        return d->characterCount() - 1 + d->blockCount() - 1;
-    }
-    return text(c).size();
-}
-
-void QtControls::paintLater(Ctl c, Timer &timer) {
-    Q_ASSERT(!m_paintLater);
-    m_paintLater = c;
-    m_paintTimer = &timer;
-    m_paintTimer->setOnTimer([this] { showWaitingText(); });
-}
-
-void QtControls::showWaitingText() {
-    if (!m_waitingText)
-        return;
-    m_paintTimer->stop();
-    putText(widget(*m_paintLater), *std::exchange(m_waitingText, std::nullopt));
+    return w->property("text").toString();
 }
 
 void QtControls::setText(Ctl c, const QString &text) {
     QWidget *w = widget(c);
-    if (c == m_paintLater) {
-        if (w->isVisible()) {
-            if (!m_waitingText)
-                m_paintTimer->start(paintDelayMs);
-            m_waitingText = text;
-            return;
-        }
-        // Nothing to paint: the text goes at once, and one still waiting is dropped.
-        m_waitingText.reset();
-        m_paintTimer->stop();
-    }
-    putText(w, text);
-}
-
-void QtControls::putText(QWidget *w, const QString &text) {
-    if (auto *e = qobject_cast<QLineEdit *>(w)) {
-        e->setText(text);
-    } else if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
+    if (auto *e = qobject_cast<QPlainTextEdit *>(w)) {
         // The text box itself takes CR LF, lone CR and lone LF as line ends.
         e->setPlainText(text);
-    } else if (auto *l = qobject_cast<QLabel *>(w)) {
-        l->setText(text);
-    } else if (auto *b = qobject_cast<QAbstractButton *>(w)) {
-        b->setText(text);
+        return;
     }
+    w->setProperty("text", text);
 }
 
-int QtControls::checkState(Ctl c) const {
-    if (auto *b = qobject_cast<QCheckBox *>(widget(c))) {
+CheckState QtControls::checkState(Ctl c) const {
+    if (const auto *b = qobject_cast<const QCheckBox *>(widget(c))) {
         switch (b->checkState()) {
         case Qt::Unchecked:
-            return 0;
+            return CheckState::Unchecked;
         case Qt::Checked:
-            return 1;
+            return CheckState::Checked;
         case Qt::PartiallyChecked:
-            return 2;
+            return CheckState::Grey;
         }
     }
-    return 0;
+    return CheckState::Unchecked;
 }
 
-void QtControls::setCheckState(Ctl c, int state) {
+void QtControls::setCheckState(Ctl c, CheckState state) {
     // QCheckBox emits stateChanged only for a state that differs, which is the Click.
     if (auto *b = qobject_cast<QCheckBox *>(widget(c))) {
-        const Qt::CheckState s = state == 1   ? Qt::Checked
-                                 : state == 2 ? Qt::PartiallyChecked
-                                              : Qt::Unchecked;
-        b->setCheckState(s);
+        b->setCheckState(state == CheckState::Checked ? Qt::Checked
+                         : state == CheckState::Grey  ? Qt::PartiallyChecked
+                                                      : Qt::Unchecked);
     }
 }
 
@@ -191,7 +112,6 @@ std::optional<Ctl> QtControls::focused() const {
 }
 
 void QtControls::paintNow() {
-    showWaitingText();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 

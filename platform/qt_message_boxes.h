@@ -10,6 +10,8 @@ namespace vostrel {
 class QtMessageBoxes final : public MessageBoxes {
 public:
     explicit QtMessageBoxes(QWidget *parent = nullptr) : m_parent(parent) {}
+    // The window the boxes belong to: they are modal to it and placed over it.
+    void setParent(QWidget *parent) { m_parent = parent; }
     MsgAnswer show(const QString &text, const QString &title, MsgButtons buttons) override;
 
 private:

@@ -50,30 +50,24 @@ quint64 QtRandomSource::next64() {
 }
 
 void QtDeferrer::post(std::function<void()> call) {
-    QMetaObject::invokeMethod(
-        m_context,
-        [open = m_open, call = std::move(call)] {
-            if (!open || open())
-                call();
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_context, std::move(call), Qt::QueuedConnection);
 }
 
 void QtProcess::endProcess() {
     QCoreApplication::exit(0);
 }
 
-QtTimer::QtTimer(QObject *parent) : m_timer(new QTimer(parent)) {
-    m_timer->setTimerType(Qt::CoarseTimer);
-    QObject::connect(m_timer, &QTimer::timeout, m_timer, [this] { raiseTimer(); });
+QtTimer::QtTimer() {
+    m_timer.setTimerType(Qt::CoarseTimer);
+    QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] { raiseTimer(); });
 }
 
 void QtTimer::start(int intervalMs) {
-    m_timer->start(intervalMs);
+    m_timer.start(intervalMs);
 }
 
 void QtTimer::stop() {
-    m_timer->stop();
+    m_timer.stop();
 }
 
 } // namespace vostrel

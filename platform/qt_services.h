@@ -47,16 +47,13 @@ public:
     quint64 next64() override;
 };
 
+// A queued call; calls still waiting when this goes are dropped.
 class QtDeferrer final : public Deferrer {
 public:
-    // A call runs only while `open` (when given) says yes at the time it is due.
-    explicit QtDeferrer(QObject *context, std::function<bool()> open = {})
-        : m_context(context), m_open(std::move(open)) {}
     void post(std::function<void()> call) override;
 
 private:
-    QObject *m_context;
-    std::function<bool()> m_open;
+    QObject m_context;
 };
 
 class QtProcess final : public Process {
@@ -66,12 +63,12 @@ public:
 
 class QtTimer final : public Timer {
 public:
-    explicit QtTimer(QObject *parent);
+    QtTimer();
     void start(int intervalMs) override;
     void stop() override;
 
 private:
-    QTimer *m_timer; // owned by its parent
+    QTimer m_timer;
 };
 
 } // namespace vostrel

@@ -6,7 +6,7 @@
 
 namespace vostrel {
 
-QtSocket::QtSocket(QObject *parent, int lingerMs) : m_parent(parent), m_lingerMs(lingerMs) {}
+QtSocket::QtSocket(int lingerMs) : m_lingerMs(lingerMs) {}
 
 QtSocket::~QtSocket() {
     if (m_socket) {
@@ -17,7 +17,7 @@ QtSocket::~QtSocket() {
 
 void QtSocket::connectTo(const QString &host, quint16 port) {
     close();
-    auto *s = new QTcpSocket(m_parent);
+    auto *s = new QTcpSocket(this);
     m_socket = s;
     m_underWay = true;
     const quint64 connection = ++m_connection;

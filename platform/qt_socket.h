@@ -19,16 +19,17 @@ namespace vostrel {
 // linger time has run out), and none of its signals and nothing fed by them is on the stack
 // then.
 //
-// Each connection gets a QTcpSocket and a number of its own. An event carries the number of
-// its connection and is dropped if close() has ended that connection by the time it comes
-// due, so no event arrives for a connection after close(). close() detaches the QTcpSocket
-// and lets it hand over what was sent (a QUIT, say) in the background before it goes.
-class QtSocket final : public Socket {
+// Each connection gets a QTcpSocket of its own, a child of this, and a number. An event
+// carries the number of its connection and is dropped if close() has ended that connection
+// by the time it comes due, so no event arrives for a connection after close(). close() detaches
+// the QTcpSocket and lets it hand over what was sent (a QUIT, say) in the background before it
+// goes.
+class QtSocket final : public QObject, public Socket {
 public:
     static constexpr int defaultLingerMs = 10000;
 
     // lingerMs: how long a closed connection may take to hand over its last bytes.
-    explicit QtSocket(QObject *parent, int lingerMs = defaultLingerMs);
+    explicit QtSocket(int lingerMs = defaultLingerMs);
     ~QtSocket() override;
 
     void close() override;
@@ -44,7 +45,6 @@ private:
     void onSocketError(quint64 connection, QAbstractSocket::SocketError error);
     void onDisconnected(quint64 connection);
 
-    QObject *m_parent;
     int m_lingerMs;
     QObject m_events; // receives the queued events; pending ones go with it
     QPointer<QTcpSocket> m_socket;

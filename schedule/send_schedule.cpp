@@ -2,15 +2,12 @@
 
 #include <limits>
 
+#include "platform/box_texts.h"
 #include "schedule/interval.h"
 
 namespace vostrel {
 
 namespace {
-
-QString intervalWarning() {
-    return QStringLiteral("送信間隔の値が不正です。　5～65535の間の値を入力してください。");
-}
 
 constexpr Ctl inputControls[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,  Ctl::txtRcpt,
                                  Ctl::txtRcpt2,    Ctl::txtSubject,  Ctl::chkSubject, Ctl::txtData};
@@ -31,7 +28,7 @@ void SendSchedule::txtSendSpan_LostFocus() {
         if (*span >= minInterval && *span <= maxInterval)
             return;
     }
-    m_sv.boxes.show(intervalWarning(), QStringLiteral("Error"), MsgButtons::Ok);
+    m_sv.boxes.show(box_texts::intervalError(), box_texts::titleIntervalError(), MsgButtons::Ok);
     m_sv.controls.setFocus(Ctl::txtSendSpan);
 }
 
@@ -43,7 +40,7 @@ void SendSchedule::timeSend_Timer() {
     --m_sendCountdown;
     if (m_sendCountdown == 0) {
         m_sendCountdown = m_sendSpan;
-        m_pass.SendMail(0);
+        m_pass.SendMail(Recipient::First);
     }
 }
 

@@ -12,6 +12,10 @@ public:
     static constexpr int tickMs = 60000;
 
     SendSchedule(SendPass &pass, Services &services, Timer &timeSend);
+    // The timer outlives the schedule: no tick reaches it after.
+    ~SendSchedule() { stopTicking(); }
+    SendSchedule(const SendSchedule &) = delete;
+    SendSchedule &operator=(const SendSchedule &) = delete;
 
     void txtSendSpan_LostFocus();
     void timeSend_Timer();

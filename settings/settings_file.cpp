@@ -18,7 +18,7 @@ QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec)
         text += singleLine(v.*line.value);
         text += crlf;
     }
-    text += QStringLiteral(" %1 ").arg(v.subjectCheck);
+    text += QStringLiteral(" %1 ").arg(int(v.subjectCheck));
     text += crlf;
     text += v.body;
     text += crlf;

@@ -19,8 +19,8 @@ struct SettingsValues {
     QString rcpt;
     QString rcpt2;
     QString subject;
-    int subjectCheck = 0; // 0, 1 or 2
-    QString body;         // CR LF between lines
+    CheckState subjectCheck = CheckState::Unchecked;
+    QString body; // CR LF between lines
 
     bool operator==(const SettingsValues &) const = default;
 };
@@ -40,6 +40,12 @@ inline constexpr std::array textLines = {
     TextLine{Ctl::txtRcpt2, &SettingsValues::rcpt2},
     TextLine{Ctl::txtSubject, &SettingsValues::subject},
 };
+// The file's layout is the older tool's, and files it wrote are read as they stand: a line
+// is known by its place alone, so a row added, moved or taken out here would shift every
+// value of every existing file. The layout is frozen. A setting the older tool did not have
+// goes into a file of its own beside this one, never into this table.
+static_assert(textLines.size() == 6, "vostrel.ini's lines are frozen: see the note above");
+
 // The line (from 0) of a field's value in the file.
 constexpr qsizetype lineOf(Ctl control) {
     for (size_t i = 0; i < textLines.size(); ++i)

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "platform/box_texts.h"
 #include "schedule/interval.h"
 #include "settings/settings_file.h"
 
@@ -109,7 +110,7 @@ void SettingsStore::load() {
         const auto state = lines.size() > checkLine ? readRoundedDown(lines[checkLine], m_sv.locale)
                                                     : std::nullopt;
         if (state && *state >= 0 && *state <= 2)
-            c.setCheckState(Ctl::chkSubject, *state);
+            c.setCheckState(Ctl::chkSubject, CheckState(*state));
         if (content.body)
             c.setText(Ctl::txtData, *content.body);
     }
@@ -129,8 +130,7 @@ SettingsValues fieldValues(const Controls &c) {
 void SettingsStore::save() {
     const SettingsValues v = fieldValues(m_sv.controls);
     if (!replaceWhole(path(), formatSettingsFile(v, m_sv.codec)))
-        m_sv.boxes.show(QStringLiteral("設定ファイルを保存できませんでした。"),
-                        QStringLiteral("エラー"), MsgButtons::Ok);
+        m_sv.boxes.show(box_texts::saveFailed(), box_texts::titleError(), MsgButtons::Ok);
 }
 
 } // namespace vostrel

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "app/qt_translations.h"
+#include "fakes/qt_services_with.h"
 
 #include "app/frm_main.h"
 #include "fakes/fakes.h"
@@ -17,11 +18,11 @@ int main(int argc, char *argv[]) {
     if (argc < 2)
         return 2;
     vostrel::installQtTranslations(app); // as main() does
+    // Qt's services, as main() puts them together, but a process end that only counts.
+    vostrel::QtProgramServices qt;
     vostrel::fake::FakeProcess process;
-    vostrel::FrmMainOptions options;
-    options.process = &process;
-    options.programDir = QString::fromLocal8Bit(argv[1]);
-    vostrel::FrmMain window(options);
+    vostrel::FrmMain window(vostrel::fake::qtServicesWith(
+        qt, {.process = &process, .programDir = QString::fromLocal8Bit(argv[1])}));
     std::printf("%d\n", int(window.schedule().sendSpan()));
     // The buttons of a Yes/No box, as the program's boxes have them.
     QMessageBox box;

@@ -13,7 +13,7 @@ int main(int argc, char *argv[]) {
     if (argc < 2)
         return 2;
     const QString files = QString::fromLocal8Bit(argv[1]);
-    fake::Rig rig(files);
+    fake::Rig rig({.programDir = files});
     rig.store.load();
     for (int i = 0;; ++i) {
         const bool even = i % 2 == 0;

@@ -25,24 +25,13 @@ using namespace vostrel::fake;
 
 namespace {
 
-// The real window, with scripted boxes unless the test asks for the real ones.
-struct Window : WindowRig {
-    explicit Window(const QByteArray &ini = {}, quint16 smtpPort = 0, bool realBoxes = false,
-                    bool realStatusPaint = false)
-        : WindowRig({.ini = ini,
-                     .smtpPort = smtpPort,
-                     .realBoxes = realBoxes,
-                     .fakeReplyTimer = false,
-                     .realStatusPaintTimer = realStatusPaint,
-                     .lingerMs = QtSocket::defaultLingerMs}) {}
-    // 送信間隔 with the focus, holding what the user has typed.
-    QLineEdit *spanHolding(const QString &typed) {
-        auto *span = get<QLineEdit>(Ctl::txtSendSpan);
-        span->setFocus();
-        span->setText(typed);
-        return span;
-    }
-};
+// 送信間隔 with the focus, holding what the user has typed.
+QLineEdit *spanHolding(WindowRig &win, const QString &typed) {
+    auto *span = win.get<QLineEdit>(Ctl::txtSendSpan);
+    span->setFocus();
+    span->setText(typed);
+    return span;
+}
 
 } // namespace
 
@@ -50,7 +39,7 @@ class TstFrmMain : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initialState() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         FrmMain &w = *win.w;
         QCOMPARE(w.windowTitle(), QString("Vostrel"));
@@ -112,7 +101,7 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QRect, rect);
         QFETCH(QString, caption);
-        Window win;
+        WindowRig win;
         QWidget *c = win.w->findChild<QWidget *>(name);
         QVERIFY(c);
         const QRect design(rect.x() / 15, rect.y() / 15, rect.width() / 15, rect.height() / 15);
@@ -148,7 +137,7 @@ private Q_SLOTS:
     }
 
     void font() {
-        Window win;
+        WindowRig win;
         const QFont f = win.w->font();
         QCOMPARE(f.families().value(0), QString("ＭＳ ゴシック"));
         QCOMPARE(f.pointSize(), 9);
@@ -156,7 +145,7 @@ private Q_SLOTS:
     }
 
     void icon() {
-        Window win;
+        WindowRig win;
         const QImage expected(":/vostrel/vostrel.png");
         QVERIFY(!expected.isNull());
         // An icon of a path that does not exist is not null, but has no sizes.
@@ -166,7 +155,7 @@ private Q_SLOTS:
     }
 
     void checkBoxIndicatorDrawnWhole() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         auto *chk = win.get<QCheckBox>(Ctl::chkSubject);
         QStyleOptionButton option;
@@ -186,7 +175,7 @@ private Q_SLOTS:
     void statusLineOnTheFramesBackground() {
         // The status line shows what its frame paints around it, whatever was on the screen
         // before.
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         win.w->controls().setText(Ctl::lblStatus, "送信中");
         const QImage shot = win.w->grab().toImage();
@@ -200,7 +189,7 @@ private Q_SLOTS:
         // No text box has a length limit of its own.
         const QByteArray subject(40000, 's');
         const QByteArray ini = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n" + subject + "\r\n 0 \r\nbody\r\n";
-        Window win(ini);
+        WindowRig win({.ini = ini});
         QCOMPARE(win.get<QLineEdit>(Ctl::txtSubject)->text().size(), 40000);
         win.get<QLineEdit>(Ctl::txtRcpt2)->setFocus();
         QTest::keyClicks(win.get(Ctl::txtRcpt2), "x");
@@ -209,7 +198,7 @@ private Q_SLOTS:
     }
 
     void tabOrder() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         QStringList walked;
         for (int i = 0; i < 13; ++i) {
@@ -225,7 +214,7 @@ private Q_SLOTS:
     }
 
     void mnemonics() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         auto *chk = win.get<QCheckBox>(Ctl::chkSubject);
         QTest::keyClick(win.w.get(), Qt::Key_J, Qt::AltModifier);
@@ -288,7 +277,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         QFETCH(bool, clicked);
         QFETCH(QStringList, boxes);
-        Window win("mx\r\n" + value.toUtf8() + "\r\na@b\r\nc@d\r\n");
+        WindowRig win({.ini = "mx\r\n" + value.toUtf8() + "\r\na@b\r\nc@d\r\n"});
         QVERIFY(win.showActive());
         win.boxes.answers = {MsgAnswer::No};
         win.w->controls().setText(Ctl::txtSmtpHost, ""); // a send test stops at the check
@@ -309,7 +298,7 @@ private Q_SLOTS:
     }
 
     void stopWhileRunningByMnemonic() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
@@ -319,7 +308,7 @@ private Q_SLOTS:
     }
 
     void countSurvivesStopAndMnemonicStart() {
-        Window win("mx\r\n10\r\na@b\r\nc@d\r\n");
+        WindowRig win({.ini = "mx\r\n10\r\na@b\r\nc@d\r\n"});
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         win.timeSend.fire();
@@ -351,9 +340,9 @@ private Q_SLOTS:
     }
     void refusedLeaveWithRealBox() {
         QFETCH(bool, mouse);
-        Window win({}, 0, true);
+        WindowRig win({.realBoxes = true});
         QVERIFY(win.showActive());
-        auto *span = win.spanHolding("abc");
+        auto *span = spanHolding(win, "abc");
         BoxPresser presser(100);
         auto *start = win.get<QPushButton>(Ctl::cmdStart);
         if (mouse)
@@ -383,9 +372,9 @@ private Q_SLOTS:
     void boxOfAnotherWindowIsNoLeave() {
         // A box of another window takes the focus from 送信間隔 holding a bad value: that is
         // not leaving the field, so no Error box comes on top.
-        Window win({}, 0, true);
+        WindowRig win({.realBoxes = true});
         QVERIFY(win.showActive());
-        auto *span = win.spanHolding("abc");
+        auto *span = spanHolding(win, "abc");
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(span));
         BoxPresser presser(100);
         QMessageBox other(QMessageBox::NoIcon, "other", "another window's box", QMessageBox::Ok);
@@ -396,7 +385,7 @@ private Q_SLOTS:
 
     void realCloseBox() {
         // The real box: Yes is the default (Enter answers Yes) and there is no icon.
-        Window win({}, 0, true);
+        WindowRig win({.realBoxes = true});
         QVERIFY(win.showActive());
         bool yesDefault = false, noIcon = false, twoButtons = false;
         BoxPresser presser;
@@ -417,7 +406,7 @@ private Q_SLOTS:
     }
 
     void versionBoxFitsItsTitle() {
-        Window win({}, 0, true);
+        WindowRig win({.realBoxes = true});
         QVERIFY(win.showActive());
         int width = 0, titleWidth = 0;
         BoxPresser presser;
@@ -433,7 +422,7 @@ private Q_SLOTS:
     }
 
     void enterAndEscPressNothing() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         for (Ctl c :
              {Ctl::txtSmtpHost, Ctl::txtSender, Ctl::txtRcpt, Ctl::txtRcpt2, Ctl::txtSubject}) {
@@ -460,14 +449,15 @@ private Q_SLOTS:
     void subjectRuleFromLoad() {
         QFETCH(QByteArray, line7);
         QFETCH(bool, checked);
-        Window win("mx\r\n5\r\na@b\r\nc@d\r\n\r\nkept subject\r\n" + line7 + "\r\nbody\r\n");
+        WindowRig win(
+            {.ini = "mx\r\n5\r\na@b\r\nc@d\r\n\r\nkept subject\r\n" + line7 + "\r\nbody\r\n"});
         QCOMPARE(win.get<QCheckBox>(Ctl::chkSubject)->isChecked(), checked);
         QCOMPARE(win.get(Ctl::txtSubject)->isEnabled(), !checked);
         QCOMPARE(win.get<QLineEdit>(Ctl::txtSubject)->text(), QString("kept subject"));
     }
 
     void greyFromTheFileLeavesOnClick() {
-        Window win("mx\r\n5\r\na@b\r\nc@d\r\n\r\nsubject\r\n 2 \r\n");
+        WindowRig win({.ini = "mx\r\n5\r\na@b\r\nc@d\r\n\r\nsubject\r\n 2 \r\n"});
         QVERIFY(win.showActive());
         auto *chk = win.get<QCheckBox>(Ctl::chkSubject);
         QCOMPARE(chk->checkState(), Qt::PartiallyChecked);
@@ -482,7 +472,7 @@ private Q_SLOTS:
     }
 
     void startStopAndSubject() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::chkSubject), Qt::LeftButton);
         QVERIFY(!win.get(Ctl::txtSubject)->isEnabled());
@@ -499,7 +489,7 @@ private Q_SLOTS:
     }
 
     void closeAnsweredNo() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         win.boxes.answers = {MsgAnswer::No};
@@ -514,7 +504,7 @@ private Q_SLOTS:
     }
 
     void closeAnsweredYesSaves() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         win.get<QLineEdit>(Ctl::txtSmtpHost)->setText("smtp.example.jp");
         win.boxes.answers = {MsgAnswer::Yes};
@@ -525,7 +515,7 @@ private Q_SLOTS:
     }
 
     void closeBoxSavesWithoutAsking() {
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         auto *data = win.get<QPlainTextEdit>(Ctl::txtData);
         data->setFocus();
@@ -544,9 +534,9 @@ private Q_SLOTS:
 
     void nothingStartsAfterUnload() {
         // A second pass already posted when the window closes never runs.
-        Window win;
+        WindowRig win;
         win.w->controls().setText(Ctl::txtRcpt2, "second@example.net");
-        win.w->sendPass().postSendMail(1);
+        win.w->sendPass().postSendMail(Recipient::Second);
         win.w->close();
         QTest::qWait(50);
         QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
@@ -556,7 +546,7 @@ private Q_SLOTS:
     void noSendFromTheSaveErrorBox() {
         // The schedule runs; the user closes the window and the save fails. A tick while
         // the save-error box is open must not send from a window the user has closed.
-        Window win;
+        WindowRig win;
         QVERIFY(QDir(win.dir.path()).mkdir("vostrel.ini")); // no file can be written there
         win.w->schedule().takeInterval(1);
         win.get<QPushButton>(Ctl::cmdStart)->click();
@@ -571,7 +561,7 @@ private Q_SLOTS:
 
     void shiftEnterStartsALine() {
         // Typed line breaks are line ends, with Shift or without.
-        Window win;
+        WindowRig win;
         QVERIFY(win.showActive());
         auto *body = win.get<QPlainTextEdit>(Ctl::txtData);
         body->setFocus();
@@ -593,7 +583,7 @@ private Q_SLOTS:
         // edited the body; only line ends (a lone LF here) become CR LF.
         QFETCH(bool, edited);
         const QByteArray head = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\n";
-        Window win(head + "a\nb\u00A0c\u2028d\r\ne\r\n");
+        WindowRig win({.ini = head + "a\nb\u00A0c\u2028d\r\ne\r\n"});
         if (edited) {
             QVERIFY(win.showActive());
             auto *body = win.get<QPlainTextEdit>(Ctl::txtData);
@@ -607,66 +597,8 @@ private Q_SLOTS:
         QCOMPARE(win.ini(), head + "a\r\nb\u00A0c\u2028d\r\ne\r\n");
     }
 
-    void bodySizeWithoutItsText_data() {
-        QTest::addColumn<QString>("body");
-        QTest::newRow("empty") << QString();
-        QTest::newRow("one line") << QString("本文");
-        QTest::newRow("lines") << QString("a\r\nb\nc\rd");
-        QTest::newRow("empty lines at the end") << QString("本文\r\n\r\n");
-        QTest::newRow("U+2028 and a no-break space inside") << QString("a\u2028b\u00A0c\r\nd");
-    }
-    void bodySizeWithoutItsText() {
-        // Its size and its text with LFs agree with its text.
-        QFETCH(QString, body);
-        Window win;
-        win.controls().setText(Ctl::txtData, body);
-        const QString text = win.controls().text(Ctl::txtData);
-        QCOMPARE(win.controls().textSize(Ctl::txtData), text.size());
-        QCOMPARE(win.controls().textLf(Ctl::txtData), QString(text).replace("\r\n", "\n"));
-    }
-
-    void bodyVersionFollowsEveryChange_data() {
-        QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("changes");
-        QTest::newRow("a key typed") << "type" << true;
-        QTest::newRow("Enter") << "enter" << true;
-        QTest::newRow("paste") << "paste" << true;
-        QTest::newRow("cut") << "cut" << true;
-        QTest::newRow("set by the program") << "set" << true;
-        QTest::newRow("all selected") << "select" << false;
-        QTest::newRow("the cursor moved") << "move" << false;
-    }
-    void bodyVersionFollowsEveryChange() {
-        QFETCH(QString, action);
-        QFETCH(bool, changes);
-        Window win;
-        QVERIFY(win.showActive());
-        win.controls().setText(Ctl::txtData, "one\r\ntwo");
-        auto *body = win.get<QPlainTextEdit>(Ctl::txtData);
-        body->setFocus();
-        const quint64 before = win.controls().textVersion(Ctl::txtData);
-        if (action == "type") {
-            QTest::keyClick(body, Qt::Key_X);
-        } else if (action == "enter") {
-            QTest::keyClick(body, Qt::Key_Return);
-        } else if (action == "paste") {
-            QApplication::clipboard()->setText("pasted");
-            QTest::keyClick(body, Qt::Key_V, Qt::ControlModifier);
-        } else if (action == "cut") {
-            QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(body, Qt::Key_X, Qt::ControlModifier);
-        } else if (action == "set") {
-            win.controls().setText(Ctl::txtData, "one\r\ntwo");
-        } else if (action == "select") {
-            QTest::keyClick(body, Qt::Key_A, Qt::ControlModifier);
-        } else if (action == "move") {
-            QTest::keyClick(body, Qt::Key_End, Qt::ControlModifier);
-        }
-        QCOMPARE(win.controls().textVersion(Ctl::txtData) != before, changes);
-    }
-
     void versionBox() {
-        Window win;
+        WindowRig win;
         win.get<QPushButton>(Ctl::cmdVer)->click();
         QCOMPARE(win.boxes.shown.size(), 1);
         QCOMPARE(win.boxes.shown[0].text, QString("Vostrel Version " VOSTREL_VERSION));
@@ -675,9 +607,9 @@ private Q_SLOTS:
 
     void lostFocusShowsOneBoxAndReturns() {
         // Real message boxes: their opening must not count as leaving the field.
-        Window win({}, 0, true);
+        WindowRig win({.realBoxes = true});
         QVERIFY(win.showActive());
-        auto *span = win.spanHolding("abc");
+        auto *span = spanHolding(win, "abc");
         BoxPresser presser;
         const auto shown = [&] { return presser.seen.size(); };
         QTest::keyClick(span, Qt::Key_Tab);
@@ -716,7 +648,7 @@ private Q_SLOTS:
             QSKIP("no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
         SmtpSink sink;
         QVERIFY2(sink.port() != 0, "aiosmtpd did not start");
-        Window win({}, sink.port(), false, true);
+        WindowRig win({.smtpPort = sink.port()});
         win.clock.reading = {9, 5};
         Controls &c = win.w->controls();
         c.setText(Ctl::txtSmtpHost, "127.0.0.1");

@@ -3,6 +3,7 @@
 #include "fakes/loopback_pass.h"
 #include "fakes/scripted_smtp_server.h"
 #include "mail/mail_texts.h"
+#include "platform/box_texts.h"
 
 using namespace vostrel;
 using namespace vostrel::fake;
@@ -33,7 +34,7 @@ void TstHostileServer::faults_data() {
     QTest::addColumn<QString>("box"); // title, or empty
     QTest::addColumn<bool>("done");
 
-    const QString error = mail_texts::titleReplyError();
+    const QString error = box_texts::titleReplyError();
     QTest::newRow("well-behaved") << int(Fault::None) << "" << true;
     QTest::newRow("greeting of three lines in three deliveries")
         << int(Fault::GreetingInPieces) << "" << true;
@@ -53,7 +54,7 @@ void TstHostileServer::faults() {
     ScriptedSmtpServer server;
     server.setFault(Fault(fault));
     Pass pass(server.port());
-    pass.sendPass.SendMail(0);
+    pass.sendPass.SendMail(Recipient::First);
 
     QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
     QCOMPARE(pass.done(), done);
@@ -64,7 +65,7 @@ void TstHostileServer::faults() {
         QVERIFY(!pass.replyTimer.active);
         QVERIFY(pass.boxes.shown[0].text.endsWith("SSH-2.0-OpenSSH_9.2\r\n"));
     }
-    QCOMPARE(pass.sendPass.dialogue().bufferedReplyBytes(), 0);
+    QCOMPARE(pass.sendPass.bufferedReplyBytes(), 0);
     // "送信完了" only after the server took the message.
     QCOMPARE(server.messagesAccepted, done ? 1 : 0);
     // A pass that ends with the line still up says QUIT first, and the server hears it.
@@ -74,7 +75,7 @@ void TstHostileServer::faults() {
     // The next pass, against a server that now behaves, goes through.
     server.setFault(Fault::None);
     pass.boxes.shown.clear();
-    pass.sendPass.SendMail(0);
+    pass.sendPass.SendMail(Recipient::First);
     QTRY_VERIFY_WITH_TIMEOUT(pass.done(), 10000);
     QVERIFY(pass.boxes.shown.isEmpty());
     QCOMPARE(server.connections, 2);
@@ -84,12 +85,12 @@ void TstHostileServer::resetInData() {
     ScriptedSmtpServer server;
     server.setFault(Fault::ResetInData);
     Pass pass(server.port(), QString(20000, u'x'));
-    pass.sendPass.SendMail(0);
+    pass.sendPass.SendMail(Recipient::First);
     QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
     QVERIFY(!pass.done());
     // A reset is the server hanging up (or a network error): never a success.
     QVERIFY(pass.boxes.titles().isEmpty() ||
-            pass.boxes.titles() == QStringList{mail_texts::titleSocketError()});
+            pass.boxes.titles() == QStringList{box_texts::titleSocketError()});
     QCOMPARE(server.messagesAccepted, 0);
 }
 
@@ -98,13 +99,13 @@ void TstHostileServer::serverThatNeverReads() {
     server.setFault(Fault::NeverReads);
     // A body larger than the socket buffers: the client cannot hand it all over.
     Pass pass(server.port(), QString(8 * 1024 * 1024, u'y'));
-    pass.sendPass.SendMail(0);
+    pass.sendPass.SendMail(Recipient::First);
     QTRY_COMPARE_WITH_TIMEOUT(pass.replyTimer.interval, 10 * 60000, 10000);
     QTest::qWait(50);
     QVERIFY(!pass.done());
     pass.replyTimer.fire();
     QVERIFY(pass.ended());
-    QCOMPARE(pass.boxes.titles(), QStringList{mail_texts::titleSocketError()});
+    QCOMPARE(pass.boxes.titles(), QStringList{box_texts::titleSocketError()});
 }
 
 QTEST_GUILESS_MAIN(TstHostileServer)

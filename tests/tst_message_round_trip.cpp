@@ -162,7 +162,7 @@ private Q_SLOTS:
                 pass.controls.setText(Ctl::txtData, body);
                 pass.controls.setText(Ctl::txtSender, sender.field);
                 pass.controls.setText(Ctl::txtRcpt, recipient.field);
-                pass.sendPass.SendMail(0);
+                pass.sendPass.SendMail(Recipient::First);
                 ++n;
                 QVERIFY(untilEnded(pass));
                 QVERIFY2(pass.done() && pass.boxes.shown.isEmpty(),

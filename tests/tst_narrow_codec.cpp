@@ -10,17 +10,32 @@ private Q_SLOTS:
     void codePage_data() {
         QTest::addColumn<QByteArray>("codeSet");
         QTest::addColumn<QByteArray>("codePage");
-        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8");
-        QTest::newRow("C locale ASCII") << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8");
-        QTest::newRow("Shift_JIS") << QByteArray("SHIFT_JIS") << QByteArray("CP932");
-        QTest::newRow("SJIS") << QByteArray("SJIS") << QByteArray("CP932");
-        QTest::newRow("EUC-JP stays") << QByteArray("EUC-JP") << QByteArray("EUC-JP");
-        QTest::newRow("unknown") << QByteArray("NO-SUCH-SET") << QByteArray("UTF-8");
+        QTest::addColumn<QByteArray>("mimeName");
+        QTest::addColumn<bool>("cp932");
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8")
+                               << false;
+        QTest::newRow("C locale ASCII")
+            << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8") << QByteArray("UTF-8") << false;
+        // Every name of Shift_JIS is Windows' CP932 to the converter.
+        for (const char *name : {"SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"})
+            QTest::newRow(name) << QByteArray(name) << QByteArray(name) << QByteArray("Shift_JIS")
+                                << true;
+        QTest::newRow("EUC-JP stays")
+            << QByteArray("EUC-JP") << QByteArray("EUC-JP") << QByteArray("EUC-JP") << false;
+        QTest::newRow("unknown") << QByteArray("NO-SUCH-SET") << QByteArray("UTF-8")
+                                 << QByteArray("UTF-8") << false;
     }
     void codePage() {
         QFETCH(QByteArray, codeSet);
         QFETCH(QByteArray, codePage);
+        QFETCH(QByteArray, mimeName);
+        QFETCH(bool, cp932);
         QCOMPARE(NarrowCodec::codePageFor(codeSet), codePage);
+        const NarrowCodec codec(codePage);
+        QCOMPARE(codec.mimeName(), mimeName);
+        QCOMPARE(codec.isCp932(), cp932);
+        if (cp932) // the NEC row, which plain Shift_JIS lacks
+            QCOMPARE(codec.encode(QStringLiteral("①")), QByteArray("\x87\x40"));
     }
 
     void cp932RoundTrip() {

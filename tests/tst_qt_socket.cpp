@@ -70,8 +70,7 @@ private Q_SLOTS:
             }
         });
 
-        QObject context;
-        QtSocket socket(&context);
+        QtSocket socket;
 
         QStringList got;
         SocketEvents handlers;
@@ -94,8 +93,7 @@ private Q_SLOTS:
     void noEventsAfterClose() {
         LoopbackServer server;
         QVERIFY(server.listen());
-        QObject context;
-        QtSocket socket(&context);
+        QtSocket socket;
 
         QStringList got;
         SocketEvents handlers;
@@ -136,8 +134,7 @@ private Q_SLOTS:
         greetWith(oldServer, "554 old server\r\n");
         greetWith(newServer, "220 new server\r\n");
 
-        QObject context;
-        QtSocket socket(&context);
+        QtSocket socket;
         QStringList got;
         SocketEvents handlers;
         handlers.connected = [&] { got.append("connect"); };
@@ -146,10 +143,10 @@ private Q_SLOTS:
         handlers.failed = [&] { got.append("error"); };
         socket.setEvents(std::move(handlers));
         socket.connectTo("127.0.0.1", oldServer.serverPort());
-        QTcpSocket *old = context.findChildren<QTcpSocket *>().constLast();
+        QTcpSocket *old = socket.findChildren<QTcpSocket *>().constLast();
         bool switched = false;
         // Connected after the socket's own slot: by now that slot has posted the event.
-        QObject::connect(old, &QTcpSocket::readyRead, &context, [&] {
+        QObject::connect(old, &QTcpSocket::readyRead, &socket, [&] {
             switched = true;
             socket.close();
             socket.connectTo("127.0.0.1", newServer.serverPort());
@@ -172,8 +169,7 @@ private Q_SLOTS:
             s->flush();
             QTimer::singleShot(50, s, [s] { s->disconnectFromHost(); });
         });
-        QObject context;
-        QtSocket socket(&context);
+        QtSocket socket;
         // Signal emissions that are over: the test's slots come after the socket's own.
         int connectedDone = 0;
         int readyReadDone = 0;
@@ -198,10 +194,10 @@ private Q_SLOTS:
         };
         socket.setEvents(std::move(handlers));
         socket.connectTo("127.0.0.1", tcp.serverPort());
-        QTcpSocket *s = context.findChildren<QTcpSocket *>().constLast();
-        QObject::connect(s, &QTcpSocket::connected, &context, [&] { ++connectedDone; });
-        QObject::connect(s, &QTcpSocket::readyRead, &context, [&] { ++readyReadDone; });
-        QObject::connect(s, &QTcpSocket::disconnected, &context, [&] { ++disconnectedDone; });
+        QTcpSocket *s = socket.findChildren<QTcpSocket *>().constLast();
+        QObject::connect(s, &QTcpSocket::connected, &socket, [&] { ++connectedDone; });
+        QObject::connect(s, &QTcpSocket::readyRead, &socket, [&] { ++readyReadDone; });
+        QObject::connect(s, &QTcpSocket::disconnected, &socket, [&] { ++disconnectedDone; });
         QTRY_VERIFY_WITH_TIMEOUT(handled.contains("close"), 10000);
         QCOMPARE(handled, (QStringList{"connect", "data", "close"}));
         QVERIFY2(inside.isEmpty(), qPrintable(inside.join(' ')));
@@ -231,8 +227,7 @@ private Q_SLOTS:
         // "any": both families on one socket, so an IPv4 peer comes in IPv6 form.
         if (!tcp.listen(listen == "any" ? QHostAddress(QHostAddress::Any) : QHostAddress(listen)))
             QSKIP("no such address to listen on here (no IPv6)");
-        QObject context;
-        QtSocket socket(&context);
+        QtSocket socket;
         QString whenConnected = "<not connected>";
         SocketEvents handlers;
         handlers.connected = [&] { whenConnected = socket.localAddress(); };
@@ -265,8 +260,7 @@ private Q_SLOTS:
         // what send() was given is with the kernel when it returns.
         LoopbackServer server;
         QVERIFY(server.listen());
-        QObject context;
-        QtSocket socket(&context);
+        QtSocket socket;
         bool connected = false;
         SocketEvents handlers;
         handlers.connected = [&] { connected = true; };

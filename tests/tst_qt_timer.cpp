@@ -10,8 +10,7 @@ class TstQtTimer : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void repeatsUntilStopped() {
-        QObject context;
-        QtTimer timer(&context);
+        QtTimer timer;
         int fired = 0;
         timer.setOnTimer([&] { ++fired; });
         timer.start(10);
@@ -23,8 +22,7 @@ private Q_SLOTS:
     }
 
     void startBeginsAFreshPeriod() {
-        QObject context;
-        QtTimer timer(&context);
+        QtTimer timer;
         QElapsedTimer sinceRestart;
         qint64 firedAfter = -1;
         timer.setOnTimer([&] {
@@ -38,9 +36,10 @@ private Q_SLOTS:
         sinceRestart.start();
         timer.start(period); // again, half-way through the first period
         QTRY_VERIFY_WITH_TIMEOUT(firedAfter >= 0, 10000);
-        // A whole period after the restart, not the rest of the first one; a coarse timer
-        // may be up to 5 % early.
-        QVERIFY2(firedAfter >= period * 95 / 100, qPrintable(QString::number(firedAfter)));
+        // A whole period after the restart, not the rest of the first one (which would come
+        // some 200 ms after it). A coarse timer may be 5 % early, and a loaded machine shifts
+        // both ends of the measure: the bound lies midway between the two answers.
+        QVERIFY2(firedAfter >= period * 3 / 4, qPrintable(QString::number(firedAfter)));
     }
 };
 

@@ -158,7 +158,7 @@ private Q_SLOTS:
 
     void startAndStopLockControls() {
         Rig rig;
-        rig.controls.setCheckState(Ctl::chkSubject, 1); // txtSubject now disabled
+        rig.controls.setCheckState(Ctl::chkSubject, CheckState::Checked); // txtSubject now off
         QVERIFY(!rig.controls.isEnabled(Ctl::txtSubject));
         rig.controls.setEnabled(Ctl::cmdStop, false);
         const QList<Ctl> inputs = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,
@@ -177,7 +177,7 @@ private Q_SLOTS:
             QVERIFY2(rig.controls.isEnabled(c), ctlName(c)); // txtSubject too
         QVERIFY(rig.controls.isEnabled(Ctl::cmdStart));
         QVERIFY(!rig.controls.isEnabled(Ctl::cmdStop));
-        QCOMPARE(rig.controls.checkState(Ctl::chkSubject), 1);
+        QCOMPARE(rig.controls.checkState(Ctl::chkSubject), CheckState::Checked);
     }
 
     void scheduledSendAbortsPassUnderWay() {
@@ -186,7 +186,7 @@ private Q_SLOTS:
         rig.schedule.takeInterval(5);
         for (int i = 0; i < 4; ++i) // one minute to go
             rig.schedule.timeSend_Timer();
-        rig.pass.SendMail(0);
+        rig.pass.SendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 hi\r\n");
         QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO pc17.example.test\r\n"));
@@ -194,7 +194,7 @@ private Q_SLOTS:
         rig.timeSend.fire();
         QCOMPARE(rig.sck1.connects, 2);
         QCOMPARE(rig.sck1.log.filter("close").size(), 1);
-        QCOMPARE(rig.pass.dialogue().step(), SmtpStep::Greeting);
+        QVERIFY(rig.sck1.connected); // the new pass awaits its greeting
         QCOMPARE(rig.schedule.sendCountdown(), 5);
         QVERIFY(rig.boxes.shown.isEmpty());
     }

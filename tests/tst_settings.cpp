@@ -36,7 +36,7 @@ namespace vostrel {
 char *toString(const SettingsValues &f) {
     const QString body = f.body.size() > 80 ? f.body.left(80) + "…" : f.body;
     return QTest::toString(QStringList{f.smtpHost, f.sendSpan, f.sender, f.rcpt, f.rcpt2, f.subject,
-                                       QString::number(f.subjectCheck), body}
+                                       QString::number(int(f.subjectCheck)), body}
                                .join(" | "));
 }
 } // namespace vostrel
@@ -54,8 +54,8 @@ void setFieldsOf(Controls &c, const SettingsValues &f) {
     c.setText(Ctl::txtData, f.body);
 }
 
-const SettingsValues defaults = {
-    "localhost", "5", "sender@example.com", "recipient@example.com", "", "", 0, ""};
+const SettingsValues defaults = {"localhost", "5", "sender@example.com",  "recipient@example.com",
+                                 "",          "",  CheckState::Unchecked, ""};
 
 } // namespace
 
@@ -65,7 +65,7 @@ class TstSettings : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void exactBytes() {
-        SettingsValues v{"smtp.example.jp", " 10 ", "a@b", "c@d", "", "件名", 1,
+        SettingsValues v{"smtp.example.jp", " 10 ", "a@b", "c@d", "", "件名", CheckState::Checked,
                          "line 1\r\nline 2"};
         QCOMPARE(formatSettingsFile(v, NarrowCodec("UTF-8")),
                  QByteArray("smtp.example.jp\r\n 10 \r\na@b\r\nc@d\r\n\r\n"
@@ -127,30 +127,35 @@ private Q_SLOTS:
         QTest::addColumn<SettingsValues>("fields");
         QTest::newRow("two-line body")
             << QByteArray("UTF-8")
-            << SettingsValues{"mx", "10", "a@b", "c@d", "e@f", "s", 0, "first\r\nsecond"};
-        QTest::newRow("body ending with CR LF")
-            << QByteArray("UTF-8") << SettingsValues{"mx", "10", "a@b", "c@d", "", "s", 0, "x\r\n"};
-        QTest::newRow("empty body")
-            << QByteArray("UTF-8") << SettingsValues{"mx", "10", "a@b", "c@d", "", "", 0, ""};
-        QTest::newRow("interval with blanks")
-            << QByteArray("UTF-8") << SettingsValues{"mx", "  7 ", "a@b", "c@d", "", "s", 2, "b"};
-        QTest::newRow("japanese, UTF-8")
-            << QByteArray("UTF-8")
             << SettingsValues{
-                   "メール.example", "５", "送信者@例.jp",        "宛先@例.jp", "宛先２@例.jp",
-                   "件名　テスト①",  1,    "本文\r\n二行目～\r\n"};
-        QTest::newRow("japanese, CP932")
-            << QByteArray("CP932") << SettingsValues{"mx",
-                                                     "30",
-                                                     "送信者@例.jp",
-                                                     "宛先@例.jp",
-                                                     "",
-                                                     "件名　テスト①髙",
-                                                     1,
-                                                     "本文\r\n.二行目～"};
+                   "mx", "10", "a@b", "c@d", "e@f", "s", CheckState::Unchecked, "first\r\nsecond"};
+        QTest::newRow("body ending with CR LF")
+            << QByteArray("UTF-8")
+            << SettingsValues{"mx", "10", "a@b", "c@d", "", "s", CheckState::Unchecked, "x\r\n"};
+        QTest::newRow("empty body")
+            << QByteArray("UTF-8")
+            << SettingsValues{"mx", "10", "a@b", "c@d", "", "", CheckState::Unchecked, ""};
+        QTest::newRow("interval with blanks")
+            << QByteArray("UTF-8")
+            << SettingsValues{"mx", "  7 ", "a@b", "c@d", "", "s", CheckState::Grey, "b"};
+        QTest::newRow("japanese, UTF-8")
+            << QByteArray("UTF-8") << SettingsValues{"メール.example",    "５",
+                                                     "送信者@例.jp",      "宛先@例.jp",
+                                                     "宛先２@例.jp",      "件名　テスト①",
+                                                     CheckState::Checked, "本文\r\n二行目～\r\n"};
+        QTest::newRow("japanese, CP932") << QByteArray("CP932")
+                                         << SettingsValues{"mx",
+                                                           "30",
+                                                           "送信者@例.jp",
+                                                           "宛先@例.jp",
+                                                           "",
+                                                           "件名　テスト①髙",
+                                                           CheckState::Checked,
+                                                           "本文\r\n.二行目～"};
         QTest::newRow("body with blank lines and dots")
             << QByteArray("UTF-8")
-            << SettingsValues{"mx", "5", "a@b", "c@d", "", "", 0, "\r\n\r\n.\r\n\r\n"};
+            << SettingsValues{
+                   "mx", "5", "a@b", "c@d", "", "", CheckState::Unchecked, "\r\n\r\n.\r\n\r\n"};
     }
     void roundTrip() {
         QFETCH(QByteArray, codec);
@@ -158,14 +163,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString files = dir.path();
         {
-            Rig rig(files, NarrowCodec(codec));
+            Rig rig({.programDir = files, .codePage = codec});
             rig.store.load();
             setFieldsOf(rig.controls, fields);
             rig.store.save();
         }
         const QByteArray written = readFile(dir.filePath("vostrel.ini"));
         QVERIFY(written.endsWith("\r\n"));
-        Rig rig(files, NarrowCodec(codec));
+        Rig rig({.programDir = files, .codePage = codec});
         rig.store.load();
         QCOMPARE(fieldValues(rig.controls), fields);
         // Saved again unchanged, byte for byte.
@@ -179,7 +184,7 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const NarrowCodec cp932("CP932");
         {
-            Rig rig(dir.path(), cp932);
+            Rig rig({.programDir = dir.path(), .codePage = "CP932"});
             rig.store.load();
             rig.controls.setText(Ctl::txtSubject,
                                  "\U0001F600 \u00F1\uD55C\u00A5\u304B\u3099\u301C");
@@ -191,7 +196,7 @@ private Q_SLOTS:
         bool ok = false;
         cp932.decode(bytes, &ok);
         QVERIFY(ok);
-        Rig rig(dir.path(), cp932);
+        Rig rig({.programDir = dir.path(), .codePage = "CP932"});
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSubject), QString("? ???\u304B?\uFF5E"));
         QCOMPARE(rig.controls.text(Ctl::txtData), QString("?\r\n\u304B"));
@@ -200,7 +205,7 @@ private Q_SLOTS:
     void lfFileSavedWithCrLf() {
         QTemporaryDir dir;
         writeFile(dir.filePath("vostrel.ini"), "mx\n10\na@b\nc@d\n\n件名\n 0 \nb1\nb2\n");
-        Rig rig(dir.path());
+        Rig rig({.programDir = dir.path()});
         rig.store.load();
         rig.store.save();
         QCOMPARE(readFile(dir.filePath("vostrel.ini")),
@@ -208,7 +213,7 @@ private Q_SLOTS:
     }
 
     void bodyEndingWithCrLfEndsFileWithTwo() {
-        SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, "x\r\n"};
+        SettingsValues v{"mx", "5", "a@b", "c@d", "", "", CheckState::Unchecked, "x\r\n"};
         QVERIFY(formatSettingsFile(v, NarrowCodec("UTF-8")).endsWith(" 0 \r\nx\r\n\r\n"));
     }
 
@@ -218,7 +223,7 @@ private Q_SLOTS:
                   NarrowCodec("CP932").encode(
                       u"mx\r\n10\r\n送信者@例.jp\r\nc@d\r\n\r\n件名①\r\n 0 \r\n本文\r\n"));
         const QString files = dir.path();
-        Rig rig(files, NarrowCodec("UTF-8"));
+        Rig rig({.programDir = files, .codePage = "UTF-8"});
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSender), QString("送信者@例.jp"));
         QCOMPARE(rig.controls.text(Ctl::txtSubject), QString("件名①"));
@@ -233,12 +238,22 @@ private Q_SLOTS:
         QTest::addColumn<SettingsValues>("fields");
         QTest::addColumn<qint32>("span");
         const QByteArray full = "mx\r\n 10 \r\na@b\r\nc@d\r\ne@f\r\nsubj\r\n 1 \r\nbody\r\n";
-        QTest::newRow("full") << full << SettingsValues{"mx",  " 10 ", "a@b", "c@d",
-                                                        "e@f", "subj", 1,     "body"}
-                              << 10;
+        QTest::newRow("full")
+            << full
+            << SettingsValues{"mx",  " 10 ", "a@b", "c@d", "e@f", "subj", CheckState::Checked,
+                              "body"}
+            << 10;
         QTest::newRow("LF line ends, as an editor here writes")
             << QByteArray("mx\n 10 \na@b\nc@d\ne@f\nsubj\n 1 \nbody\nline 2\n")
-            << SettingsValues{"mx", " 10 ", "a@b", "c@d", "e@f", "subj", 1, "body\r\nline 2"} << 10;
+            << SettingsValues{"mx",
+                              " 10 ",
+                              "a@b",
+                              "c@d",
+                              "e@f",
+                              "subj",
+                              CheckState::Checked,
+                              "body\r\nline 2"}
+            << 10;
         QTest::newRow("no file") << QByteArray("<none>") << defaults << 5;
         QTest::newRow("a directory named vostrel.ini") << QByteArray("<dir>") << defaults << 5;
         QTest::newRow("empty") << QByteArray() << defaults << 5;
@@ -258,14 +273,14 @@ private Q_SLOTS:
         wide.sendSpan = "１５";
         QTest::newRow("line 2 in full-width digits, kept as typed")
             << QByteArray("mx\r\n１５\r\n") << wide << 15;
-        SettingsValues six = {"mx", "5", "a", "b", "c", "d", 0, ""};
+        SettingsValues six = {"mx", "5", "a", "b", "c", "d", CheckState::Unchecked, ""};
         for (const char *line7 : {" x ", " 3 ", " -1 ", ""}) {
             QTest::addRow("line 7 \"%s\"", line7)
                 << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n") + line7 + "\r\n"
                 << six << 5;
         }
         SettingsValues grey = six;
-        grey.subjectCheck = 2;
+        grey.subjectCheck = CheckState::Grey;
         QTest::newRow("line 7 2.9 rounds down")
             << QByteArray("mx\r\n5\r\na\r\nb\r\nc\r\nd\r\n2.9\r\n") << grey << 5;
         SettingsValues nul = defaults;
@@ -289,13 +304,14 @@ private Q_SLOTS:
         else if (file != "<none>")
             writeFile(path, file);
         const QString files = dir.path();
-        Rig rig(files);
+        Rig rig({.programDir = files});
         rig.timeSend.active = true;
         rig.store.load();
         QCOMPARE(fieldValues(rig.controls), fields);
         QCOMPARE(rig.schedule.sendSpan(), span);
         QCOMPARE(rig.schedule.sendCountdown(), span);
-        QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject), fields.subjectCheck == 0);
+        QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject),
+                 fields.subjectCheck == CheckState::Unchecked);
         QVERIFY(!rig.timeSend.active);
         QVERIFY(!rig.controls.isEnabled(Ctl::cmdStop));
         QVERIFY(rig.boxes.shown.isEmpty());
@@ -311,7 +327,7 @@ private Q_SLOTS:
         writeFile(path, "mx\r\n10\r\n");
         QFile::setPermissions(path, QFileDevice::WriteOwner);
         const QString files = dir.path();
-        Rig rig(files);
+        Rig rig({.programDir = files});
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("localhost"));
         QCOMPARE(rig.schedule.sendSpan(), 5);
@@ -326,7 +342,7 @@ private Q_SLOTS:
         writeFile(dir.filePath("vostrel.ini"),
                   "mx\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\n" + body + "\r\n");
         const QString files = dir.path();
-        Rig rig(files);
+        Rig rig({.programDir = files});
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtData).toUtf8(), body);
     }
@@ -337,7 +353,7 @@ private Q_SLOTS:
         const QByteArray old = "old.smtpHost\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
         writeFile(path, old);
         const QString files = dir.path();
-        Rig rig(files);
+        Rig rig({.programDir = files});
         rig.store.load();
         rig.controls.setText(Ctl::txtData, QString(200000, u'x'));
 
@@ -378,7 +394,7 @@ private Q_SLOTS:
             QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         }
         const QString files = dir.path();
-        Rig rig(files);
+        Rig rig({.programDir = files});
         rig.store.load();
         QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.smtpHost"));
         rig.controls.setText(Ctl::txtSmtpHost, "new.smtpHost");
@@ -421,7 +437,7 @@ private Q_SLOTS:
         }
         QVERIFY(!QFile(dir.filePath("probe")).open(QIODevice::WriteOnly));
         {
-            Rig rig(dir.path());
+            Rig rig({.programDir = dir.path()});
             rig.store.load();
             QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.smtpHost"));
             rig.controls.setText(Ctl::txtSmtpHost, "new.smtpHost");
@@ -444,9 +460,14 @@ private Q_SLOTS:
         // Whatever a single-line field holds, the file keeps one value a line: a value with
         // line breaks in it is written as one line, and the next start reads every field
         // from its own line.
-        const SettingsValues held{
-            "mx\r\n",        "5", "a@b\r", "c@d\n", "\r\ne@f\r\n", "Line one\r\nLine two\rthree", 1,
-            "body\r\nline 2"};
+        const SettingsValues held{"mx\r\n",
+                                  "5",
+                                  "a@b\r",
+                                  "c@d\n",
+                                  "\r\ne@f\r\n",
+                                  "Line one\r\nLine two\rthree",
+                                  CheckState::Checked,
+                                  "body\r\nline 2"};
         const QByteArray file = formatSettingsFile(held, NarrowCodec("UTF-8"));
         QCOMPARE(file, QByteArray("mx\r\n5\r\na@b\r\nc@d\r\ne@f\r\nLine one Line two three\r\n"
                                   " 1 \r\nbody\r\nline 2\r\n"));

@@ -66,7 +66,7 @@ private Q_SLOTS:
             QVERIFY(TmpfsMount::isMountPoint(dir.path()));
             const QString path = QDir(dir.path()).filePath("vostrel.ini");
             writeFile(path, oldIni);
-            Rig rig(dir.path());
+            Rig rig({.programDir = dir.path()});
             rig.store.load();
             if (fillFirst)
                 fillUp(dir.path());
@@ -110,7 +110,7 @@ private Q_SLOTS:
             QVERIFY(!QFile(QDir(dir.path()).filePath("probe")).open(QIODevice::WriteOnly));
             fillUp(elsewhere.path());
             {
-                Rig rig(dir.path());
+                Rig rig({.programDir = dir.path()});
                 rig.store.load();
                 QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("old.host"));
                 rig.controls.setText(Ctl::txtSmtpHost, "new.host");

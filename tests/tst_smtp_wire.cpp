@@ -97,8 +97,9 @@ private Q_SLOTS:
                                                     << "<bob@example.net>";
         QTest::newRow("one bracket only: wrapped") << "<a@b"
                                                    << "<<a@b>";
-        QTest::newRow("CR LF removed: one command, refused as written") << "c@d\r\nRCPT TO:<evil@x>"
-                                                                        << "<c@dRCPT TO:<evil@x>>";
+        QTest::newRow("a line break is a blank: one command, refused as written")
+            << "c@d\r\nRCPT TO:<evil@x>"
+            << "<c@d RCPT TO:<evil@x>>";
         QTest::newRow("trailing CR LF of a paste") << "carol@example.test\r\n"
                                                    << "<carol@example.test>";
         QTest::newRow("empty") << ""
@@ -203,9 +204,9 @@ private Q_SLOTS:
         QTest::newRow("no-break space and U+2028 as they are")
             << utf8 << "s"
             << "a\u00A0b\u2028c" << s << QByteArray("a\u00A0b\u2028c\r\n");
-        QTest::newRow("lone CR in the subject removed")
+        QTest::newRow("a lone CR in the subject is a blank")
             << utf8 << "Line one\rLine two"
-            << "b" << QByteArray("Line oneLine two\r\n") << QByteArray("b\r\n");
+            << "b" << QByteArray("Line one Line two\r\n") << QByteArray("b\r\n");
 
         // The line limit: 998 octets before CR LF, the stuffing dot included.
         QTest::newRow("998 octets: one line")
@@ -416,7 +417,7 @@ private Q_SLOTS:
     void subjectHeaderCannotInjectHeaders() {
         const NarrowCodec utf8("UTF-8");
         const QByteArray data = wire::message(headerWith("hi\r\nBcc: victim@x"), "b", utf8);
-        QVERIFY(data.startsWith("Subject: hiBcc: victim@x\r\nX-Mailer:"));
+        QVERIFY(data.startsWith("Subject: hi Bcc: victim@x\r\nX-Mailer:"));
         QCOMPARE(wire::message(headerWith(""), "b", utf8).left(11), QByteArray("Subject: \r\n"));
         wire::MessageHeader h = headerWith("s");
         h.sender = "a@b\r\nBcc: victim@x";

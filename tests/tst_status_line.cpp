@@ -1,11 +1,15 @@
+#include <QGroupBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
 
+#include "app/status_line.h"
 #include "fakes/window_rig.h"
 #include "mail/mail_texts.h"
 
 using namespace vostrel;
+using fake::FakeTimer;
 using fake::WindowRig;
 
 namespace t = mail_texts;
@@ -15,12 +19,8 @@ namespace {
 // The window's status line and a plain QLabel in the same place, shown in turn: whatever the
 // status line keeps, it must look exactly as a label does there.
 struct StatusBesideLabel {
-    WindowRig win{{.ini = {},
-                   .smtpPort = 0,
-                   .realBoxes = false,
-                   .fakeReplyTimer = false,
-                   .lingerMs = QtSocket::defaultLingerMs}};
-    QLabel *status = win.get<QLabel>(Ctl::lblStatus);
+    WindowRig win;
+    QLabel *status = win.get<QLabel>(Ctl::lblStatus);   // its text: what shows
     QLabel *plain = new QLabel(status->parentWidget()); // owned by the frame
 
     StatusBesideLabel() {
@@ -29,11 +29,11 @@ struct StatusBesideLabel {
         plain->hide();
     }
     bool show() { return win.showActive(); }
-    // The text set, and the moment after, when the status line paints it.
-    void setText(const QString &text) {
+    // The text set, and the moment after, when the status line shows it.
+    bool setText(const QString &text) {
         win.controls().setText(Ctl::lblStatus, text);
         plain->setText(text);
-        win.statusPaint.fire();
+        return QTest::qWaitFor([&] { return status->text() == text; }, 5000);
     }
     // The window twice: as the screen shows it once its pending paints are done (the
     // offscreen screen keeps one pixel to a unit whatever the scale), and rendered afresh
@@ -63,6 +63,30 @@ struct StatusBesideLabel {
         return !shown.screen.isNull() && lineIn(shown.screen) == lineIn(plainShown.screen) &&
                lineIn(shown.rendered) == lineIn(plainShown.rendered);
     }
+};
+
+// A status line on a frame in a window of its own, beside a button, with a timer the test
+// fires: when a text set is shown.
+struct LoneLine {
+    FakeTimer timer;
+    QWidget window;
+    QGroupBox *frame = new QGroupBox(QStringLiteral("状態"), &window);
+    QPushButton *button = new QPushButton(QStringLiteral("送信テスト(&T)"), &window);
+    StatusLine *line = new StatusLine(frame, &timer);
+
+    LoneLine() {
+        window.resize(312, 200);
+        frame->setGeometry(16, 60, 277, 45);
+        button->setGeometry(24, 10, 117, 21);
+        line->setGeometry(20, 20, 253, 17);
+        line->setObjectName(QStringLiteral("line"));
+    }
+    bool show() {
+        window.show();
+        return QTest::qWaitForWindowExposed(&window);
+    }
+    void setText(const QString &text) { line->setProperty("text", text); }
+    QString shown() const { return line->QLabel::text(); }
 };
 
 // The names of the widgets painted while it is installed.
@@ -99,103 +123,99 @@ private Q_SLOTS:
         StatusBesideLabel line;
         QVERIFY(line.show());
         for (const QString &text : texts) {
-            line.setText(text);
+            QVERIFY(line.setText(text));
             QVERIFY2(line.looksAlike(), qPrintable(text));
         }
     }
 
     void aChangeRepaintsTheLineAlone() {
         // Nothing behind the line is repainted with it: not the frame, not the window.
-        StatusBesideLabel line;
-        QVERIFY(line.show());
-        line.setText(t::statusConnected());
+        LoneLine lone;
+        QVERIFY(lone.show());
+        lone.setText(t::statusConnected());
+        lone.timer.fire();
         QCoreApplication::processEvents();
         PaintLog painted;
         qApp->installEventFilter(&painted);
-        line.setText(t::statusSending());
+        lone.setText(t::statusSending());
+        lone.timer.fire();
         QCoreApplication::processEvents();
         qApp->removeEventFilter(&painted);
-        QCOMPARE(painted.names, QStringList{"lblStatus"});
+        QCOMPARE(painted.names, QStringList{"line"});
     }
 
     void aTextWaitsForItsMoment() {
-        // A text set goes to the screen when statusPaint fires, within a frame; the control
-        // gives it back at once. Texts set meanwhile don't put the moment off: the last of
-        // them is shown.
-        StatusBesideLabel line;
-        QVERIFY(line.show());
-        line.setText(t::statusStarting());
-        const int starts = line.win.statusPaint.starts;
-        const QImage before = line.lineIn(line.shoot().screen);
+        // A text set is shown when the line's timer fires, within a frame; the line gives it
+        // back at once. Texts set meanwhile don't put the moment off: the last is shown.
+        LoneLine lone;
+        QVERIFY(lone.show());
+        lone.setText(t::statusStarting());
+        lone.timer.fire();
+        QCoreApplication::processEvents();
+        const int starts = lone.timer.starts;
         PaintLog painted;
         qApp->installEventFilter(&painted);
         for (const QString &text : {t::statusConnected(), t::statusSending()}) {
-            line.win.controls().setText(Ctl::lblStatus, text);
-            QCOMPARE(line.win.controls().text(Ctl::lblStatus), text);
+            lone.setText(text);
+            QCOMPARE(lone.line->property("text").toString(), text);
         }
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
-        qApp->removeEventFilter(&painted);
-        QVERIFY(!painted.names.contains("lblStatus"));
-        QCOMPARE(line.lineIn(line.shoot().screen), before);
-        QCOMPARE(line.status->text(), t::statusStarting());
-        QVERIFY(line.win.statusPaint.active);
-        QCOMPARE(line.win.statusPaint.starts, starts + 1);
-        QVERIFY(line.win.statusPaint.interval > 0 && line.win.statusPaint.interval <= 16);
+        QVERIFY(!painted.names.contains("line"));
+        QCOMPARE(lone.shown(), t::statusStarting());
+        QVERIFY(lone.timer.active);
+        QCOMPARE(lone.timer.starts, starts + 1);
+        QVERIFY(lone.timer.interval > 0 && lone.timer.interval <= 16);
 
-        line.plain->setText(t::statusSending());
-        qApp->installEventFilter(&painted);
-        line.win.statusPaint.fire();
+        lone.timer.fire();
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         qApp->removeEventFilter(&painted);
-        QCOMPARE(painted.names, QStringList{"lblStatus"});
-        QVERIFY(!line.win.statusPaint.active);
-        QVERIFY(line.looksAlike());
+        QCOMPARE(painted.names, QStringList{"line"});
+        QCOMPARE(lone.shown(), t::statusSending());
+        QVERIFY(!lone.timer.active);
     }
 
-    void paintNowShowsAWaitingText() {
-        StatusBesideLabel line;
-        QVERIFY(line.show());
-        line.win.controls().setText(Ctl::lblStatus, t::statusStarting());
-        line.plain->setText(t::statusStarting());
+    void aWaitingTextJoinsTheWindowsNextPaint() {
+        // The window paints anyway (a button turned off as a pass starts): the waiting text
+        // goes with that paint, not a moment later by itself.
+        LoneLine lone;
+        QVERIFY(lone.show());
+        lone.setText(t::statusStarting());
+        lone.button->setEnabled(false);
         PaintLog painted;
         qApp->installEventFilter(&painted);
-        line.win.controls().paintNow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
         qApp->removeEventFilter(&painted);
-        QCOMPARE(painted.names, QStringList{"lblStatus"});
-        QVERIFY(!line.win.statusPaint.active);
-        QVERIFY(line.looksAlike());
+        QCOMPARE(lone.shown(), t::statusStarting());
+        QVERIFY(painted.names.contains("line"));
+        QVERIFY(!lone.timer.active);
     }
 
     void aHiddenWindowTakesTheTextAtOnce() {
-        StatusBesideLabel line;
-        line.win.controls().setText(Ctl::lblStatus, t::statusSending());
-        QCOMPARE(line.status->text(), t::statusSending());
-        QVERIFY(!line.win.statusPaint.active);
+        LoneLine lone;
+        lone.setText(t::statusSending());
+        QCOMPARE(lone.shown(), t::statusSending());
+        QVERIFY(!lone.timer.active);
         // A text that waited when the window went away is not put over a later one.
-        QVERIFY(line.show());
-        line.win.controls().setText(Ctl::lblStatus, t::statusConnected());
-        line.win.w->hide();
-        line.win.controls().setText(Ctl::lblStatus, t::statusStarting());
-        line.win.statusPaint.fire();
-        QCOMPARE(line.status->text(), t::statusStarting());
-        QCOMPARE(line.win.controls().text(Ctl::lblStatus), t::statusStarting());
+        QVERIFY(lone.show());
+        lone.setText(t::statusConnected());
+        lone.window.hide();
+        lone.setText(t::statusStarting());
+        lone.timer.fire();
+        QCOMPARE(lone.shown(), t::statusStarting());
+        QCOMPARE(lone.line->property("text").toString(), t::statusStarting());
     }
 
     void theRealMomentComes() {
-        // With the window's own timer: the text reaches the screen without help.
-        WindowRig win{{.ini = {},
-                       .smtpPort = 0,
-                       .realBoxes = false,
-                       .fakeReplyTimer = false,
-                       .realStatusPaintTimer = true,
-                       .lingerMs = QtSocket::defaultLingerMs}};
+        // In the real window, with the line's own timer: the text reaches the screen
+        // without help, and the control gives it back at once.
+        WindowRig win;
         QVERIFY(win.showActive());
         auto *status = win.get<QLabel>(Ctl::lblStatus);
         win.controls().setText(Ctl::lblStatus, t::statusSending());
+        QCOMPARE(win.controls().text(Ctl::lblStatus), t::statusSending());
         QTRY_COMPARE(status->text(), t::statusSending());
-        QVERIFY(!win.statusPaint.active && win.statusPaint.starts == 0);
     }
 
     // A text shown before, shown again after the label's look has changed.
@@ -211,7 +231,7 @@ private Q_SLOTS:
         QFETCH(Change, change);
         StatusBesideLabel line;
         QVERIFY(line.show());
-        line.setText(t::statusSending());
+        QVERIFY(line.setText(t::statusSending()));
         QVERIFY(line.looksAlike());
         for (QLabel *label : {line.status, line.plain}) {
             switch (change) {
@@ -244,8 +264,8 @@ private Q_SLOTS:
                 break;
             }
         }
-        line.setText(t::statusConnected());
-        line.setText(t::statusSending());
+        QVERIFY(line.setText(t::statusConnected()));
+        QVERIFY(line.setText(t::statusSending()));
         QVERIFY(line.looksAlike());
     }
 };

@@ -30,7 +30,7 @@ private Q_SLOTS:
     void maximizedAndBack() {
         QFETCH(int, state);
         const QSize design(4680 / 15, 7395 / 15);
-        WindowRig win({});
+        WindowRig win;
         win.w->show();
         QVERIFY(QTest::qWaitForWindowExposed(win.w.get()));
         QCOMPARE(win.w->windowTitle(), QString("Vostrel"));

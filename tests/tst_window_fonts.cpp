@@ -55,7 +55,7 @@ private Q_SLOTS:
     }
     void wholeText() {
         QFETCH(QString, family);
-        WindowRig win({});
+        WindowRig win;
         QFont font(family);
         font.setPointSize(9);
         win.w->setFont(font);

@@ -35,6 +35,7 @@
 
 #include "app/frm_main.h"
 #include "fakes/fakes.h"
+#include "fakes/qt_services_with.h"
 
 using namespace vostrel;
 
@@ -224,9 +225,10 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
     const QString body = makeBody(bytes, oneLine);
     QTemporaryDir dir;
     SinkServer server;
+    fake::FakeMessageBoxes boxes;
+    QtProgramServices qt; // outlives the window that runs on it
     std::unique_ptr<QWidget> window;
     QPlainTextEdit *floorEdit = nullptr;
-    fake::FakeMessageBoxes boxes;
     if (mode == "window") {
         QFile ini(dir.filePath("vostrel.ini"));
         if (!ini.open(QIODevice::WriteOnly))
@@ -235,11 +237,8 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
                    body + "\r\n")
                       .toUtf8());
         ini.close();
-        FrmMainOptions o;
-        o.programDir = dir.path();
-        o.smtpPort = server.port;
-        o.boxes = &boxes;
-        window = std::make_unique<FrmMain>(o);
+        window = std::make_unique<FrmMain>(fake::qtServicesWith(
+            qt, {.boxes = &boxes, .programDir = dir.path(), .smtpPort = server.port}));
     } else {
         window = std::make_unique<QWidget>();
         window->setFixedSize(312, 493);

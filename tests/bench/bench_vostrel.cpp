@@ -98,7 +98,7 @@ void BM_LoopbackPass(benchmark::State &state) {
     controls.setText(Ctl::txtData, "hello");
     for (auto _ : state) {
         controls.setText(Ctl::lblStatus, QString());
-        pass.sendPass.SendMail(0);
+        pass.sendPass.SendMail(Recipient::First);
         while (!pass.ended())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!pass.done()) {
@@ -141,12 +141,13 @@ BENCHMARK(BM_LoopbackPingPong7)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_SettingsLoad32MiB(benchmark::State &state) {
     QTemporaryDir dir;
     {
-        SettingsValues v{"mx", "5", "a@b", "c@d", "", "", 0, makeBody(32 << 20, true)};
+        SettingsValues v{
+            "mx", "5", "a@b", "c@d", "", "", CheckState::Unchecked, makeBody(32 << 20, true)};
         QFile file(dir.filePath("vostrel.ini"));
         file.open(QIODevice::WriteOnly);
         file.write(formatSettingsFile(v, NarrowCodec("UTF-8")));
     }
-    fake::Rig rig(dir.path());
+    fake::Rig rig({.programDir = dir.path()});
     for (auto _ : state) {
         rig.store.load();
         benchmark::DoNotOptimize(rig.controls.text(Ctl::txtData).size());

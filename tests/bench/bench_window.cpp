@@ -35,7 +35,9 @@
 #include <unistd.h>
 
 #include "app/frm_main.h"
+#include "app/status_line.h"
 #include "fakes/fakes.h"
+#include "fakes/qt_services_with.h"
 
 using namespace vostrel;
 
@@ -204,11 +206,8 @@ void waitForSessions(const TimingServer &server, int n) {
 class WindowClient {
 public:
     explicit WindowClient(quint16 port) {
-        FrmMainOptions options;
-        options.boxes = &m_boxes;
-        options.programDir = m_dir.path();
-        options.smtpPort = port;
-        m_window = std::make_unique<FrmMain>(options);
+        m_window = std::make_unique<FrmMain>(fake::qtServicesWith(
+            m_qt, {.boxes = &m_boxes, .programDir = m_dir.path(), .smtpPort = port}));
         m_window->controls().setText(Ctl::txtSmtpHost, QStringLiteral("127.0.0.1"));
         m_window->controls().setText(Ctl::txtData, QStringLiteral("hello"));
         m_window->show();
@@ -233,7 +232,7 @@ public:
     // Twice the status line's wait, with every event handled meanwhile.
     static void settle() {
         QEventLoop loop;
-        QTimer::singleShot(2 * QtControls::paintDelayMs, Qt::PreciseTimer, &loop,
+        QTimer::singleShot(2 * StatusLine::paintDelayMs, Qt::PreciseTimer, &loop,
                            &QEventLoop::quit);
         loop.exec();
     }
@@ -241,6 +240,7 @@ public:
 private:
     QTemporaryDir m_dir;
     fake::FakeMessageBoxes m_boxes;
+    QtProgramServices m_qt;
     std::unique_ptr<FrmMain> m_window;
 };
 

@@ -22,25 +22,18 @@ class FakeControls final : public Controls {
 public:
     struct State {
         QString text;
-        quint64 version = 0;
-        int check = 0;
+        CheckState check = CheckState::Unchecked;
         bool enabled = true;
     };
 
     QString text(Ctl c) const override { return m_state.value(c).text; }
-    QString textLf(Ctl c) const override {
-        return text(c).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    }
-    qsizetype textSize(Ctl c) const override { return text(c).size(); }
-    quint64 textVersion(Ctl c) const override { return m_state.value(c).version; }
     void setText(Ctl c, const QString &t) override {
         m_state[c].text = t;
-        ++m_state[c].version;
         if (onSetText)
             onSetText(c, t);
     }
-    int checkState(Ctl c) const override { return m_state.value(c).check; }
-    void setCheckState(Ctl c, int s) override {
+    CheckState checkState(Ctl c) const override { return m_state.value(c).check; }
+    void setCheckState(Ctl c, CheckState s) override {
         const bool differs = m_state[c].check != s;
         m_state[c].check = s;
         if (differs && onClick)

@@ -15,21 +15,20 @@ namespace vostrel::fake {
 struct LoopbackPass {
     enum Timeouts { FakeTimeouts, RealTimeouts };
 
-    QObject context;
     FakeControls controls;
     FakeMessageBoxes boxes;
     QStringList sounds;
     FakeBeeper beeper{sounds};
     FakeSleeper sleeper{sounds};
     FakeClock clock;
-    QtDeferrer deferrer{&context};
+    QtDeferrer deferrer;
     FakeProcess process;
     QtLocalHost localHost; // the machine's own name, as the program gives it
     QtRandomSource random;
     Services sv;
     FakeTimer fakeReplyTimer;
-    QtTimer qtReplyTimer{&context};
-    QtSocket sck1{&context};
+    QtTimer qtReplyTimer;
+    QtSocket sck1;
     SendPass sendPass;
 
     // codePage: the wire's.

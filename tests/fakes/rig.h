@@ -7,6 +7,12 @@ namespace vostrel::fake {
 
 // The logic of the whole program on fakes, put together as the window puts it together.
 struct Rig {
+    struct Options {
+        // Where vostrel.ini is looked for; by default a directory that is not there.
+        QString programDir = QStringLiteral("/nonexistent/vostrel-test");
+        QByteArray codePage = "UTF-8";
+    };
+
     FakeControls controls;
     FakeMessageBoxes boxes;
     QStringList soundLog;
@@ -17,7 +23,6 @@ struct Rig {
     FakeProcess process;
     FakeLocalHost localHost;
     FakeRandomSource random;
-    Services services;
     FakeTimer timeSend;
     FakeTimer replyTimer;
     FakeSocket sck1;
@@ -26,12 +31,22 @@ struct Rig {
     SendSchedule &schedule = logic.schedule;
     SettingsStore &store = logic.store;
 
-    // programDir: where vostrel.ini is looked for; by default a directory that is not there.
-    explicit Rig(const QString &programDir = QStringLiteral("/nonexistent/vostrel-test"),
-                 NarrowCodec codec = NarrowCodec("UTF-8"))
-        : services{controls, boxes,   beeper,           sleeper,   clock, QLocale::c(),
-                   deferrer, process, std::move(codec), localHost, random},
-          logic(services, sck1, replyTimer, timeSend, programDir) {
+    Rig() : Rig(Options{}) {}
+    explicit Rig(const Options &o)
+        : logic(controls, {.boxes = boxes,
+                           .beeper = beeper,
+                           .sleeper = sleeper,
+                           .clock = clock,
+                           .deferrer = deferrer,
+                           .process = process,
+                           .localHost = localHost,
+                           .random = random,
+                           .timeSend = timeSend,
+                           .replyTimer = replyTimer,
+                           .sck1 = sck1,
+                           .locale = QLocale::c(),
+                           .codec = NarrowCodec(o.codePage),
+                           .programDir = o.programDir}) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
                 logic.chkSubject_Click();

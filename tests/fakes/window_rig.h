@@ -8,54 +8,62 @@
 
 #include "app/frm_main.h"
 #include "fakes/fakes.h"
+#include "platform/qt_program_services.h"
 
 namespace vostrel::fake {
 
 // The real window on the offscreen platform, in a program directory of its own, with a
-// fake clock, sounds, process end and minute timer. Its boxes are scripted fakes unless the
-// real ones are asked for.
+// fake clock, sounds, process end and minute timer, and a real socket. Its boxes are
+// scripted fakes unless the real ones are asked for; the reply time-outs run on Qt's timer
+// unless a fake one is.
 struct WindowRig {
     struct Options {
-        QByteArray ini;         // vostrel.ini as the window finds it; none when empty
-        quint16 smtpPort = 0;   // 0: port 25
-        bool realBoxes = false; // QtMessageBoxes instead of FakeMessageBoxes
-        bool fakeReplyTimer = false;
-        bool realStatusPaintTimer = false; // else statusPaint, fired by the test
+        QByteArray ini = {};         // vostrel.ini as the window finds it; none when empty
+        quint16 smtpPort = 25;       // the server's port
+        bool realBoxes = false;      // QtMessageBoxes instead of FakeMessageBoxes
+        bool fakeReplyTimer = false; // replyTimer, fired by the test
         int lingerMs = QtSocket::defaultLingerMs;
     };
 
     QTemporaryDir dir;
     FakeMessageBoxes boxes;
+    QtMessageBoxes qtBoxes;
     FakeClock clock;
     QStringList sounds;
     FakeBeeper beeper{sounds};
     FakeSleeper sleeper{sounds};
+    QtDeferrer deferrer;
     FakeProcess process;
+    QtLocalHost localHost;
+    QtRandomSource random;
     FakeTimer timeSend;
     FakeTimer replyTimer;
-    FakeTimer statusPaint;
+    QtTimer qtReplyTimer;
+    QtSocket sck1;
     std::unique_ptr<FrmMain> w;
 
-    explicit WindowRig(const Options &options) {
-        if (!options.ini.isEmpty()) {
+    WindowRig() : WindowRig(Options{}) {}
+    explicit WindowRig(const Options &o) : sck1(o.lingerMs) {
+        if (!o.ini.isEmpty()) {
             QFile f(iniPath());
             if (f.open(QIODevice::WriteOnly))
-                f.write(options.ini);
+                f.write(o.ini);
         }
-        FrmMainOptions o;
-        o.boxes = options.realBoxes ? nullptr : &boxes;
-        o.clock = &clock;
-        o.beeper = &beeper;
-        o.sleeper = &sleeper;
-        o.process = &process;
-        o.timeSend = &timeSend;
-        o.replyTimer = options.fakeReplyTimer ? &replyTimer : nullptr;
-        o.statusPaintTimer = options.realStatusPaintTimer ? nullptr : &statusPaint;
-        o.socketLingerMs = options.lingerMs;
-        o.programDir = dir.path();
-        if (options.smtpPort != 0)
-            o.smtpPort = options.smtpPort;
-        w = std::make_unique<FrmMain>(o);
+        w = std::make_unique<FrmMain>(ProgramServices{
+            .boxes = o.realBoxes ? static_cast<MessageBoxes &>(qtBoxes) : boxes,
+            .beeper = beeper,
+            .sleeper = sleeper,
+            .clock = clock,
+            .deferrer = deferrer,
+            .process = process,
+            .localHost = localHost,
+            .random = random,
+            .timeSend = timeSend,
+            .replyTimer = o.fakeReplyTimer ? static_cast<Timer &>(replyTimer) : qtReplyTimer,
+            .sck1 = sck1,
+            .programDir = dir.path(),
+            .smtpPort = o.smtpPort});
+        qtBoxes.setParent(w.get());
     }
 
     bool showActive() {

@@ -3,18 +3,18 @@
 // (0-15); 0xF0 closes, 0xE0 is a socket error, 0xD0 a time-out.
 // Invariants: no crash; the client's writes are always a prefix of HELO, MAIL FROM,
 // RCPT TO, DATA, the message, optionally followed by one QUIT and then nothing; the pass
-// completes only after the whole message went out; the reply buffer stays bounded.
+// completes only after the whole message went out, and ends with one report; the reply
+// buffer stays bounded.
 #include <cstdlib>
 
-#include "fakes/rig.h"
+#include "fakes/dialogue_rig.h"
 #include "mail/smtp_wire.h"
 
 using namespace vostrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fake::Rig rig;
-    rig.setFields("mx", "me@example.com", "you@example.org");
-    rig.controls.setText(Ctl::txtData, "a\r\n.\r\nb");
+    fake::DialogueRig rig;
+    rig.source.bodyText = "a\r\n.\r\nb";
     const QDateTime date = rig.clock.now().moment;
     const wire::MessageHeader header{.subject = QString(),
                                      .sender = "me@example.com",
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         wire::message(header, "a\r\n.\r\nb", NarrowCodec("UTF-8"));
     const QByteArray quit = wire::quitLine().toUtf8();
 
-    rig.pass.SendMail(0);
+    rig.start(QStringLiteral("you@example.org"), QString());
     rig.sck1.serverConnects();
     size_t i = 0;
     while (i < size) {
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 QByteArray(reinterpret_cast<const char *>(data + i), qsizetype(n)));
             i += n;
         }
-        if (rig.pass.dialogue().bufferedReplyBytes() > ReplyFramer::maxReplySize)
+        if (rig.dialogue.bufferedReplyBytes() > ReplyFramer::maxReplySize)
             std::abort();
     }
 
@@ -59,7 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     if (!ok)
         std::abort();
-    const bool completed = rig.controls.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了"));
+    // Connected, maybe Sending, and at most one end.
+    qsizetype ends = 0;
+    bool completed = false;
+    for (const PassReport &r : rig.reports) {
+        if (r.kind != PassReport::Kind::Connected && r.kind != PassReport::Kind::Sending)
+            ++ends;
+        completed = completed || r.kind == PassReport::Kind::Completed;
+    }
+    if (ends > 1 || (ends == 1 && rig.dialogue.step() != SmtpStep::Idle))
+        std::abort();
     if (completed && w != dialogue + quit)
         std::abort();
     return 0;

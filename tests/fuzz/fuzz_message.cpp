@@ -3,7 +3,7 @@
 // the limit; the data ends with the one CR LF "." CR LF, which appears nowhere before; the
 // header's fields (the Subject maybe folded) each once, then an empty line, precede the
 // body; the Subject, read back as a mail reader reads it, is the subject given (as the code
-// page holds it, without line breaks), and a line of it that holds an encoded-word is at
+// page holds it, as a one-line field holds it), and a line of it that holds an encoded-word is at
 // most 76 octets; undoing the dot-stuffing and joining the pieces gives back the body's
 // lines, and every piece decodes on its own (no character is cut).
 #include <QList>
@@ -13,6 +13,7 @@
 #include "fakes/header_reader.h"
 #include "mail/smtp_wire.h"
 #include "platform/narrow_codec.h"
+#include "platform/single_line.h"
 
 using namespace vostrel;
 
@@ -61,8 +62,8 @@ void check(const QString &subject, const QString &body, const NarrowCodec &codec
         std::abort();
     // The subject reads back as given; a plain one never holds "=?", so a line that does
     // holds encoded-words.
-    QString given = subject;
-    given.remove(u'\r').remove(u'\n');
+    // (Its line breaks are what they are in a one-line field, a rule tested on its own.)
+    const QString given = singleLine(subject);
     if (fake::readHeaderField(data, "Subject") != codec.decode(codec.encode(given)))
         std::abort();
     for (qsizetype j = 0; j == 0 || lines[j].startsWith(' '); ++j)

@@ -11,7 +11,7 @@ using namespace vostrel;
 
 namespace {
 
-SettingsValues valuesOf(const SettingsFileContent &c, int check) {
+SettingsValues valuesOf(const SettingsFileContent &c, CheckState check) {
     auto line = [&](qsizetype i) { return i < c.lines.size() ? c.lines[i] : QString(); };
     return {line(0), line(1), line(2), line(3),
             line(4), line(5), check,   c.body.value_or(QString())};
@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
     const NarrowCodec codec(data[0] & 1 ? "CP932" : "UTF-8");
-    const int check = (data[0] >> 1) % 3;
+    const CheckState check = CheckState((data[0] >> 1) % 3);
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     const SettingsFileContent first = splitSettingsText(decodeSettingsFile(bytes, codec));

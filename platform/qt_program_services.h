@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/qt_message_boxes.h"
+#include "platform/qt_services.h"
+#include "platform/qt_socket.h"
+#include "platform/services.h"
+
+namespace vostrel {
+
+// Qt's implementation of every program service, as main() puts the program together. The
+// boxes take the window as their parent once it stands.
+struct QtProgramServices {
+    QtMessageBoxes boxes;
+    QtBeeper beeper;
+    QtSleeper sleeper;
+    QtClock clock;
+    QtDeferrer deferrer;
+    QtProcess process;
+    QtLocalHost localHost;
+    QtRandomSource random;
+    QtTimer timeSend;
+    QtTimer replyTimer;
+    QtSocket sck1;
+
+    ProgramServices services() {
+        return {.boxes = boxes,
+                .beeper = beeper,
+                .sleeper = sleeper,
+                .clock = clock,
+                .deferrer = deferrer,
+                .process = process,
+                .localHost = localHost,
+                .random = random,
+                .timeSend = timeSend,
+                .replyTimer = replyTimer,
+                .sck1 = sck1};
+    }
+};
+
+} // namespace vostrel

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/qt_program_services.h"
+
+namespace vostrel::fake {
+
+// Qt's program services, as main() has them, but for what a probe or a benchmark puts in
+// their place.
+struct InPlaceOfQt {
+    MessageBoxes *boxes = nullptr;
+    Process *process = nullptr;
+    QString programDir = {};
+    quint16 smtpPort = 25;
+};
+inline ProgramServices qtServicesWith(QtProgramServices &qt, const InPlaceOfQt &o) {
+    return {.boxes = o.boxes ? *o.boxes : static_cast<MessageBoxes &>(qt.boxes),
+            .beeper = qt.beeper,
+            .sleeper = qt.sleeper,
+            .clock = qt.clock,
+            .deferrer = qt.deferrer,
+            .process = o.process ? *o.process : static_cast<Process &>(qt.process),
+            .localHost = qt.localHost,
+            .random = qt.random,
+            .timeSend = qt.timeSend,
+            .replyTimer = qt.replyTimer,
+            .sck1 = qt.sck1,
+            .programDir = o.programDir,
+            .smtpPort = o.smtpPort};
+}
+
+} // namespace vostrel::fake
