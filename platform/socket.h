@@ -26,7 +26,7 @@ public:
     // Ends the connection: what was handed to send() still goes out, then the
     // connection is shut down. Safe to call when nothing is connected.
     virtual void close() = 0;
-    // Asynchronous: success arrives as onConnect, failure as onError. The local port is
+    // Asynchronous: success arrives as `connected`, failure as `failed`. The local port is
     // any free one.
     virtual void connectTo(const QString &host, quint16 port) = 0;
     virtual void send(const QByteArray &bytes) = 0;
@@ -36,13 +36,12 @@ public:
 
     // Who hears the events: set once, by their owner. A second call is refused (it would
     // take the events away from the first).
-    bool setEvents(SocketEvents events) {
+    void setEvents(SocketEvents events) {
         Q_ASSERT_X(!m_eventsSet, "Socket::setEvents", "the events have an owner already");
         if (m_eventsSet)
-            return false;
+            return;
         m_events = std::move(events);
         m_eventsSet = true;
-        return true;
     }
 
 protected:

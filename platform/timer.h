@@ -15,12 +15,11 @@ public:
     virtual void stop() = 0;
 
     // Who hears the ticks: set once, by the owner. A second call is refused.
-    bool setOnTimer(std::function<void()> handler) {
+    void setOnTimer(std::function<void()> handler) {
         Q_ASSERT_X(!m_handler, "Timer::setOnTimer", "the timer has an owner already");
         if (m_handler)
-            return false;
+            return;
         m_handler = std::move(handler);
-        return true;
     }
 
 protected:

@@ -1,6 +1,8 @@
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
@@ -477,10 +479,24 @@ private Q_SLOTS:
         QTest::mouseClick(win.get(Ctl::chkSubject), Qt::LeftButton);
         QVERIFY(!win.get(Ctl::txtSubject)->isEnabled());
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
-        for (Ctl c : {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender, Ctl::txtRcpt,
-                      Ctl::txtRcpt2, Ctl::txtSubject, Ctl::chkSubject, Ctl::txtData, Ctl::cmdStart})
-            QVERIFY2(!win.get(c)->isEnabled(), ctlName(c));
+        // Every control of the window that takes input is locked while the schedule runs,
+        // whichever the window has: a field added and left out of the lock fails here.
+        int inputs = 0;
+        for (QWidget *w : win.w->findChildren<QWidget *>()) {
+            const bool input = qobject_cast<QLineEdit *>(w) || qobject_cast<QPlainTextEdit *>(w) ||
+                               qobject_cast<QCheckBox *>(w) ||
+                               qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w);
+            if (!input)
+                continue;
+            ++inputs;
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        }
+        QCOMPARE(inputs, 8);
+        QVERIFY(!win.get(Ctl::cmdStart)->isEnabled());
         QVERIFY(win.get(Ctl::cmdStop)->isEnabled());
+        // The buttons that are not part of the schedule stay as they were.
+        for (Ctl c : {Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdVer})
+            QVERIFY2(win.get(c)->isEnabled(), ctlName(c));
         QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
         // txtSubject comes back although chkSubject is still ticked.
         QVERIFY(win.get(Ctl::txtSubject)->isEnabled());

@@ -41,8 +41,8 @@ class TstWindowInput : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void aBodyEditedWhileTheServerAnswersDataGoesOut() {
-        // The message is made ahead, as RCPT TO goes out; what the user types into the body
-        // before the server has answered DATA still goes with it.
+        // What the user types into the body before the server has answered DATA goes with
+        // the message.
         ScriptedSmtpServer server;
         WindowRig win(optionsFor({}, server.port()));
         win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
