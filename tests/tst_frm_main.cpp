@@ -661,7 +661,7 @@ private Q_SLOTS:
 
     void sendTestThroughLoopbackServer() {
         if (!SmtpSink::available())
-            QSKIP("no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
+            QFAIL("no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
         SmtpSink sink;
         QVERIFY2(sink.port() != 0, "aiosmtpd did not start");
         WindowRig win({.smtpPort = sink.port()});

@@ -45,7 +45,7 @@ private Q_SLOTS:
         QFETCH(int, span);
         QFETCH(QByteArray, subjectBytes);
         if (locale == "ja_JP.SJIS" && !m_haveSjis)
-            QSKIP("localedef could not make a ja_JP Shift_JIS locale here (Debian's locales)");
+            QFAIL("localedef could not make a ja_JP Shift_JIS locale here (Debian's locales)");
         QTemporaryDir dir;
         {
             QFile ini(dir.filePath("vostrel.ini"));

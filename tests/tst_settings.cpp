@@ -385,7 +385,7 @@ private Q_SLOTS:
         if (geteuid() == 0) {
             mount = std::make_unique<TmpfsMount>(dir.path(), "1m");
             if (!mount->ok())
-                QSKIP("running as root without the right to mount a tmpfs");
+                QFAIL("running as root without the right to mount a tmpfs (mount -t tmpfs)");
             writeFile(path, old);
             QVERIFY(mount->makeReadOnly());
         } else {
@@ -425,7 +425,7 @@ private Q_SLOTS:
         if (geteuid() == 0) {
             mount = std::make_unique<TmpfsMount>(dir.path(), "1m");
             if (!mount->ok())
-                QSKIP("running as root without the right to mount a tmpfs");
+                QFAIL("running as root without the right to mount a tmpfs (mount -t tmpfs)");
             writeFile(path, {});
             QVERIFY(mount->makeReadOnly());
             writeFile(elsewhere.filePath("vostrel.ini"), old);

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void fullFileSystem() {
         QFETCH(bool, fillFirst);
         QFETCH(int, bodySize);
+        if (geteuid() != 0)
+            QSKIP("a small full file system needs root to mount it (mount -t tmpfs)");
         QTemporaryDir dir;
         {
             TmpfsMount mount(dir.path(), "64k");
@@ -94,6 +96,8 @@ private Q_SLOTS:
     // a file of a full file system mounted over it. A save that needs more room than the
     // old file had fails, the user is told, and the old bytes are put back.
     void fullFileSystemInPlace() {
+        if (geteuid() != 0)
+            QSKIP("a small full file system needs root to mount it (mount -t tmpfs)");
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
         const QString path = QDir(dir.path()).filePath("vostrel.ini");

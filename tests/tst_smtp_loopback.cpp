@@ -36,7 +36,7 @@ class TstSmtpLoopback : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         if (!SmtpSink::available())
-            QSKIP("no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
+            QFAIL("no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
         QVERIFY2(m_sink.port() != 0, "aiosmtpd did not start");
     }
 
