@@ -68,14 +68,14 @@ void SmtpDialogue::sendText(const QString &text) {
     m_sck1.send(m_codec.encode(text));
 }
 
-QByteArray SmtpDialogue::message() const {
-    const QDateTime date = m_clock.now().moment;
-    return wire::message({.subject = m_envelope.subject,
-                          .sender = m_sender,
-                          .recipient = m_envelope.recipient,
-                          .date = wire::dateValue(date),
-                          .messageId = wire::messageId(m_sender, date, m_random.next64())},
-                         m_source.body(), m_codec);
+void SmtpDialogue::makeHeader() {
+    m_headerFields =
+        wire::headerFields({.subject = m_envelope.subject,
+                            .sender = m_sender,
+                            .recipient = m_envelope.recipient,
+                            .date = wire::dateValue(m_date),
+                            .messageId = wire::messageId(m_sender, m_date, m_random.next64())},
+                           m_codec);
 }
 
 void SmtpDialogue::report(const PassReport &r) const {
@@ -124,12 +124,18 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
     case SmtpStep::Greeting:
         sendText(wire::heloLine(heloName()));
         setStep(SmtpStep::Helo);
+        // The message's date (reading the zone's offset takes a while).
+        m_date = m_clock.now().moment;
         return;
     case SmtpStep::Helo:
         m_sender = m_source.sender();
         sendText(wire::mailFromLine(m_sender));
         setStep(SmtpStep::MailFrom);
         report({PassReport::Kind::Sending});
+        // The header (its date's text, the Message-ID, the subject's encoding) is made
+        // while the server reads MAIL FROM: made at the 354 with the date, it held the
+        // message back for a tenth of a pass. The body is read there, as it goes out.
+        makeHeader();
         return;
     case SmtpStep::MailFrom:
         sendText(wire::rcptToLine(m_envelope.recipient));
@@ -140,7 +146,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         setStep(SmtpStep::Data);
         return;
     case SmtpStep::Data:
-        m_sck1.send(message());
+        m_sck1.send(wire::message(std::exchange(m_headerFields, {}), m_source.body(), m_codec));
         setStep(SmtpStep::Message);
         return;
     case SmtpStep::Message:
@@ -154,6 +160,7 @@ void SmtpDialogue::end(PassReport r) {
     m_sck1.close();
     ++m_session;
     m_framer.clear();
+    m_headerFields.clear();
     if (m_step == SmtpStep::Idle)
         return;
     setStep(SmtpStep::Idle);

@@ -97,7 +97,7 @@ private:
     // else the address literal.
     QString heloName() const;
     void sendText(const QString &text);
-    QByteArray message() const;
+    void makeHeader();
     // Ends the session and tells how.
     void end(PassReport report);
     void report(const PassReport &r) const;
@@ -112,8 +112,10 @@ private:
 
     SmtpStep m_step = SmtpStep::Idle;
     PassEnvelope m_envelope;
-    QString m_sender;      // as MAIL FROM carried it: the message's From is the same
-    QString m_machineName; // the machine's domain name, as the pass found it
+    QString m_sender;          // as MAIL FROM carried it: the message's From is the same
+    QDateTime m_date;          // of the message under way, taken once HELO has gone
+    QByteArray m_headerFields; // of the message under way, made once MAIL FROM has gone
+    QString m_machineName;     // the machine's domain name, as the pass found it
     std::optional<QStringList> m_machineAddresses; // what it resolves to, once looked up
     ReplyFramer m_framer;
     quint64 m_session = 0; // changes whenever a connection ends
