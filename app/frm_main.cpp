@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <limits>
 
 #include "app/body_edit.h"
@@ -28,11 +30,25 @@ QRect twips(int left, int top, int width, int height) {
     return QRect(left / 15, top / 15, width / 15, height / 15);
 }
 
+// The design's ＭＳ ゴシック 9 pt, or where it is not installed the first of its stand-ins
+// that is, asked for alone. Qt would take the families after the first of a list as
+// fallbacks and look each of them up through fontconfig (a sort of every font for one not
+// installed) for every script the captions hold, before the first paint: a tenth of the
+// start-up. A character the family lacks still comes from fontconfig's fallbacks for it.
+// Where none is installed, Qt chooses from the whole list.
 QFont windowFont() {
+    const QStringList design = {QStringLiteral("ＭＳ ゴシック"),
+                                QStringLiteral("MS Gothic"),
+                                QStringLiteral("IPAGothic"),
+                                QStringLiteral("VL Gothic"),
+                                QStringLiteral("Noto Sans Mono CJK JP"),
+                                QStringLiteral("monospace")};
+    const QStringList installed = QFontDatabase::families();
+    const auto first = std::find_if(design.begin(), design.end(), [&](const QString &family) {
+        return installed.contains(family, Qt::CaseInsensitive);
+    });
     QFont font;
-    font.setFamilies({QStringLiteral("ＭＳ ゴシック"), QStringLiteral("MS Gothic"),
-                      QStringLiteral("IPAGothic"), QStringLiteral("VL Gothic"),
-                      QStringLiteral("Noto Sans Mono CJK JP"), QStringLiteral("monospace")});
+    font.setFamilies(first == design.end() ? design : QStringList{*first});
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSize(9);
     return font;

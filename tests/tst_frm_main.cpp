@@ -141,7 +141,15 @@ private Q_SLOTS:
     void font() {
         WindowRig win;
         const QFont f = win.w->font();
-        QCOMPARE(f.families().value(0), QString("ＭＳ ゴシック"));
+        // The family the design's list comes to here, asked for alone when it is installed.
+        QFont design;
+        design.setFamilies({"ＭＳ ゴシック", "MS Gothic", "IPAGothic", "VL Gothic",
+                            "Noto Sans Mono CJK JP", "monospace"});
+        design.setStyleHint(QFont::TypeWriter);
+        design.setPointSize(9);
+        QCOMPARE(QFontInfo(f).family(), QFontInfo(design).family());
+        QVERIFY(f.families().size() == 1 || f.families() == design.families());
+        QCOMPARE(f.styleHint(), QFont::TypeWriter);
         QCOMPARE(f.pointSize(), 9);
         QVERIFY(!f.bold() && !f.italic() && !f.underline() && !f.strikeOut());
     }
