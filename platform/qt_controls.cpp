@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
-#include <algorithm>
+#include <cstring>
 
 namespace vostrel {
 
@@ -14,26 +14,33 @@ namespace {
 // The body as the text box holds it, with CR LF between its lines. The document's raw text
 // is used, not toPlainText(), which would make a no-break space a plain blank and U+2028 a
 // line break: characters the user may not have touched.
+//
+// The raw text is a copy of its own; it grows in place by a character a line, and each
+// paragraph separator becomes CR LF as the text moves on from its end. A big body thus
+// costs no second buffer: no fresh pages to fault in, as a copy into a new string would.
 QString bodyText(const QPlainTextEdit *e) {
     QString t = e->document()->toRawText();
-    const qsizetype breaks = t.count(QChar::ParagraphSeparator);
-    if (breaks == 0)
+    // Where the separators stand, found with Qt's vectorised search.
+    QList<qsizetype> separators;
+    const QStringView all(t);
+    for (qsizetype at = all.indexOf(QChar::ParagraphSeparator); at >= 0;
+         at = all.indexOf(QChar::ParagraphSeparator, at + 1))
+        separators.append(at);
+    if (separators.isEmpty())
         return t;
-    // One pass of block copies; the text grows by one character a line. (Taking the text
-    // block by block instead costs a string for every line: several times as long.)
-    QString out;
-    out.reserve(t.size() + breaks);
-    const QChar *p = t.constData();
-    const QChar *const end = p + t.size();
-    while (p != end) {
-        const QChar *stop = std::find(p, end, QChar(QChar::ParagraphSeparator));
-        out.append(p, stop - p);
-        if (stop == end)
-            break;
-        out += QStringLiteral("\r\n");
-        p = stop + 1;
+    qsizetype from = t.size(); // the text not yet moved is [0, from)
+    t.resize(t.size() + separators.size());
+    QChar *const d = t.data();
+    qsizetype to = t.size(); // where it goes ends here
+    for (auto separator = separators.crbegin(); separator != separators.crend(); ++separator) {
+        const qsizetype line = from - (*separator + 1);
+        to -= line;
+        std::memmove(d + to, d + *separator + 1, size_t(line) * sizeof(QChar));
+        d[--to] = u'\n';
+        d[--to] = u'\r';
+        from = *separator;
     }
-    return out;
+    return t; // the first line stands where it stood
 }
 
 } // namespace

@@ -621,6 +621,36 @@ private Q_SLOTS:
         QCOMPARE(win.ini(), head + "a\r\nb\u00A0c\u2028d\r\ne\r\n");
     }
 
+    // The body the text box gives back: its lines with CR LF between them, whatever line
+    // ends it was given, and every other character as it is.
+    void bodyReadsBackWithCrLf_data() {
+        QTest::addColumn<QString>("set");
+        QTest::addColumn<QString>("read");
+        QTest::newRow("empty") << QString() << QString();
+        QTest::newRow("one line") << QString("本文") << QString("本文");
+        QTest::newRow("lines in LF, CR and CR LF")
+            << QString("a\nb\rc\r\nd") << QString("a\r\nb\r\nc\r\nd");
+        QTest::newRow("empty lines at the start") << QString("\n\nx") << QString("\r\n\r\nx");
+        QTest::newRow("empty lines at the end") << QString("x\n\n") << QString("x\r\n\r\n");
+        QTest::newRow("one line end alone") << QString("\n") << QString("\r\n");
+        QTest::newRow("U+2028 and a no-break space inside")
+            << QString("a\u2028b\u00A0c\nd") << QString("a\u2028b\u00A0c\r\nd");
+        QString many;
+        QString manyCrLf;
+        for (int i = 0; i < 2000; ++i) {
+            many += QString::number(i) + u'\n';
+            manyCrLf += QString::number(i) + "\r\n";
+        }
+        QTest::newRow("2000 lines") << many << manyCrLf;
+    }
+    void bodyReadsBackWithCrLf() {
+        QFETCH(QString, set);
+        QFETCH(QString, read);
+        WindowRig win;
+        win.controls().setText(Ctl::txtData, set);
+        QCOMPARE(win.controls().text(Ctl::txtData), read);
+    }
+
     void versionBox() {
         WindowRig win;
         win.get<QPushButton>(Ctl::cmdVer)->click();
