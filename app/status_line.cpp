@@ -1,6 +1,5 @@
 #include "app/status_line.h"
 
-#include <QEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -14,8 +13,6 @@ StatusLine::StatusLine(QWidget *parent, Timer *paintTimer)
     // it, and a change repaints the line alone.
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_paintTimer.setOnTimer([this] { showWaiting(); });
-    // A waiting text joins a paint the window makes anyway.
-    window()->installEventFilter(this);
 }
 
 void StatusLine::setText(const QString &text) {
@@ -35,13 +32,6 @@ void StatusLine::showWaiting() {
     m_paintTimer.stop();
     if (m_waiting)
         QLabel::setText(*std::exchange(m_waiting, std::nullopt));
-}
-
-bool StatusLine::eventFilter(QObject *watched, QEvent *event) {
-    // Before the window paints what has changed, the line's waiting text becomes part of it.
-    if (watched == window() && event->type() == QEvent::UpdateRequest)
-        showWaiting();
-    return false;
 }
 
 StatusLine::Look StatusLine::look() const {

@@ -16,10 +16,10 @@ namespace vostrel {
 // exactly as a QLabel in its place. Its text changes as the commands of a pass go out, so
 // it is painted when painting holds up nothing:
 // - A text set is shown paintDelayMs later (one wait however many texts are set; the latest
-//   is shown, a text replaced meanwhile never), or with the window's next paint if that
-//   comes first. Its "text" property gives the latest text at once. A person can't see a
-//   paint that comes up to a frame (16 ms) late; the delay leaves the rest of the frame for
-//   the paint.
+//   is shown, a text replaced meanwhile never). Its "text" property gives the latest text
+//   at once. A person can't see a paint that comes up to a frame (16 ms) late; the delay
+//   leaves the rest of the frame for the paint. (Joining a paint the window makes anyway,
+//   such as cmdSendTest's at the end of a pass, cost the next pass some 15 % on xcb.)
 // - The line keeps its last few lines as drawn, each over a backdrop of what its frame
 //   paints there: the same texts come round at every pass, and repainting one is a copy of
 //   its pixels, with nothing behind it repainted.
@@ -36,13 +36,15 @@ public:
     QString text() const { return m_waiting.value_or(QLabel::text()); }
     void setText(const QString &text);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
+public Q_SLOTS:
+    // Shows the text waiting, now: what the window paints before a pass connects
+    // (Controls::paintNow) includes it.
     void showWaiting();
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
     // What a drawn line depends on besides its text.
     struct Look {
         QRect geometry;

@@ -48,6 +48,8 @@ QString bodyText(const QPlainTextEdit *e) {
 void QtControls::add(Ctl c, QWidget *w) {
     w->setObjectName(QString::fromLatin1(ctlName(c)));
     m_widgets.insert(c, w);
+    if (w->metaObject()->indexOfSlot("showWaiting()") >= 0)
+        m_holdingBack.append(w);
 }
 
 QWidget *QtControls::widget(Ctl c) const {
@@ -119,6 +121,10 @@ std::optional<Ctl> QtControls::focused() const {
 }
 
 void QtControls::paintNow() {
+    // What a widget holds back (the status line's text) goes into this paint.
+    for (QWidget *w : std::as_const(m_holdingBack))
+        if (w)
+            QMetaObject::invokeMethod(w, "showWaiting", Qt::DirectConnection);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 

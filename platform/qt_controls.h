@@ -10,7 +10,8 @@ namespace vostrel {
 
 // Controls over the real widgets. A text goes through the widget's "text" property (a line
 // edit's, a label's, a button's, or that of a widget of the window's own that declares one),
-// but for txtData, a QPlainTextEdit, whose text is its document's.
+// but for txtData, a QPlainTextEdit, whose text is its document's. paintNow() also has a
+// widget that holds back what it shows (declaring a slot showWaiting()) show it.
 class QtControls final : public Controls {
 public:
     // The widget becomes the control c and takes its name.
@@ -29,6 +30,7 @@ public:
 
 private:
     QHash<Ctl, QPointer<QWidget>> m_widgets;
+    QList<QPointer<QWidget>> m_holdingBack; // the widgets with a slot showWaiting()
 };
 
 } // namespace vostrel

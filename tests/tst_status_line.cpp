@@ -176,20 +176,18 @@ private Q_SLOTS:
         QVERIFY(!lone.timer.active);
     }
 
-    void aWaitingTextJoinsTheWindowsNextPaint() {
-        // The window paints anyway (a button turned off as a pass starts): the waiting text
-        // goes with that paint, not a moment later by itself.
-        LoneLine lone;
-        QVERIFY(lone.show());
-        lone.setText(t::statusStarting());
-        lone.button->setEnabled(false);
+    void paintNowShowsAWaitingText() {
+        // What the window paints before a pass connects includes the text waiting.
+        WindowRig win;
+        QVERIFY(win.showActive());
+        auto *status = win.get<QLabel>(Ctl::lblStatus);
+        win.controls().setText(Ctl::lblStatus, t::statusStarting());
         PaintLog painted;
         qApp->installEventFilter(&painted);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+        win.controls().paintNow();
         qApp->removeEventFilter(&painted);
-        QCOMPARE(lone.shown(), t::statusStarting());
-        QVERIFY(painted.names.contains("line"));
-        QVERIFY(!lone.timer.active);
+        QCOMPARE(status->text(), t::statusStarting());
+        QVERIFY(painted.names.contains("lblStatus"));
     }
 
     void aHiddenWindowTakesTheTextAtOnce() {
