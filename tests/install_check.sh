@@ -1,19 +1,54 @@
 #!/usr/bin/env bash
-# Installs the build into a temporary prefix and checks what a desktop sees of it: the
-# AppStream metainfo and the desktop entry (appstreamcli), the icon by its theme name.
+# The README's install step, as a user runs it, into a home of its own: then what a desktop
+# sees of it. The desktop entry found by its id through GIO (as GNOME's launchers and
+# gtk-launch find it), its icon resolved by GTK's icon theme lookup at a launcher's sizes,
+# the AppStream metainfo valid beside the entry and the icon (appstreamcli).
 # Usage: install_check.sh BUILD_DIR
 set -euo pipefail
-build=$1
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
-desktop="$prefix/share/applications/org.vostrel.Vostrel.desktop"
-grep -qx 'Icon=vostrel' "$desktop"
-grep -qx 'StartupNotify=true' "$desktop"
-grep -qx 'StartupWMClass=vostrel' "$desktop"
-grep -qx "Exec=$prefix/bin/vostrel" "$desktop"
-test -f "$prefix/share/icons/hicolor/scalable/apps/vostrel.svg"
-test -f "$prefix/share/icons/hicolor/128x128/apps/vostrel.png"
-appstreamcli validate --no-net "$prefix/share/metainfo/org.vostrel.Vostrel.metainfo.xml"
-appstreamcli validate-tree --no-net "$prefix"
+build=$(cd "$1" && pwd)
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+for tool in appstreamcli desktop-file-validate /usr/bin/python3; do
+    command -v "$tool" >/dev/null ||
+        { echo "install_check: $tool is not installed (Debian's appstream, desktop-file-utils, python3-gi)" >&2; exit 1; }
+done
+/usr/bin/python3 -c 'import gi; gi.require_version("Gtk", "3.0")' 2>/dev/null ||
+    { echo "install_check: GTK's Python binding is missing (Debian's python3-gi, gir1.2-gtk-3.0)" >&2; exit 1; }
+export HOME=$home
+unset XDG_DATA_HOME XDG_DATA_DIRS XDG_CONFIG_HOME
+
+# The README's step.
+cmake --install "$build" --prefix ~/.local >/dev/null
+
+entry=~/.local/share/applications/org.vostrel.Vostrel.desktop
+grep -qx 'Icon=vostrel' "$entry"
+grep -qx 'StartupNotify=true' "$entry"
+grep -qx 'StartupWMClass=vostrel' "$entry"
+grep -qx "Exec=$HOME/.local/bin/vostrel" "$entry"
+desktop-file-validate "$entry"
+appstreamcli validate --no-net ~/.local/share/metainfo/org.vostrel.Vostrel.metainfo.xml
+appstreamcli validate-tree --no-net ~/.local
+
+/usr/bin/python3 - <<'PY'
+import os, sys
+import gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gio, Gtk
+
+home = os.environ["HOME"]
+app = Gio.DesktopAppInfo.new("org.vostrel.Vostrel.desktop")
+if app is None:
+    sys.exit("install_check: no desktop entry org.vostrel.Vostrel.desktop on the desktop's path")
+if app.get_commandline() != f"{home}/.local/bin/vostrel":
+    sys.exit(f"install_check: the entry starts {app.get_commandline()!r}")
+icon = app.get_icon()
+if icon is None:
+    sys.exit("install_check: the entry names no icon")
+theme = Gtk.IconTheme.new()
+for size in (16, 24, 32, 48, 64, 128, 256):
+    info = theme.lookup_icon(icon.to_string(), size, 0)
+    if info is None or not info.get_filename().startswith(f"{home}/.local/share/icons/"):
+        sys.exit(f"install_check: GTK finds no icon {icon.to_string()!r} at {size} px")
+print("install: the entry and its icon are where the desktop looks")
+PY
 echo "install: all checks passed"
