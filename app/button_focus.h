@@ -6,7 +6,8 @@ class QAbstractButton;
 
 namespace vostrel {
 
-// Makes a push button take the focus before it is pressed, whichever way it is pressed.
+// Makes a push button take the focus before it is pressed, whichever way it is pressed, and
+// Enter press the button that has the focus (Space does already).
 //
 // A mouse press gives a button the focus first, so the field being left runs its LostFocus
 // check before the button's Click. Qt presses a button on its mnemonic (Alt and the letter)

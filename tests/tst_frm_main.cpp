@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -448,6 +449,42 @@ private Q_SLOTS:
         QVERIFY(win.get(Ctl::cmdStart)->isEnabled());
         for (auto *b : win.w->findChildren<QPushButton *>())
             QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+    }
+
+    // The keys on each button, with the focus on it: Enter (either) and Space press it, Esc
+    // presses nothing; no button is the window's default.
+    void keysOnAFocusedButton_data() {
+        QTest::addColumn<Ctl>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("pressed");
+        for (Ctl b : {Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdStart, Ctl::cmdStop, Ctl::cmdVer}) {
+            QTest::addRow("%s: Return", ctlName(b)) << b << int(Qt::Key_Return) << 0 << true;
+            QTest::addRow("%s: Enter", ctlName(b))
+                << b << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << true;
+            QTest::addRow("%s: Space", ctlName(b)) << b << int(Qt::Key_Space) << 0 << true;
+            QTest::addRow("%s: Esc", ctlName(b)) << b << int(Qt::Key_Escape) << 0 << false;
+            QTest::addRow("%s: Ctrl+Return", ctlName(b))
+                << b << int(Qt::Key_Return) << int(Qt::ControlModifier) << false;
+        }
+    }
+    void keysOnAFocusedButton() {
+        QFETCH(Ctl, button);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, pressed);
+        WindowRig win;
+        win.boxes.answers = {MsgAnswer::No}; // 閉じる's question answered No
+        QVERIFY(win.showActive());
+        if (button == Ctl::cmdStop)
+            QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
+        auto *b = win.get<QPushButton>(button);
+        b->setFocus();
+        QCOMPARE(QApplication::focusWidget(), b);
+        QSignalSpy clicked(b, &QPushButton::clicked);
+        QTest::keyClick(b, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(clicked.size(), pressed ? 1 : 0);
+        QVERIFY(!b->isDefault() && !b->autoDefault());
     }
 
     void subjectRuleFromLoad_data() {
