@@ -1,5 +1,7 @@
 #include "app/status_line.h"
 
+#include "app/status_accessible.h"
+
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
@@ -8,6 +10,9 @@ namespace vostrel {
 
 StatusLine::StatusLine(QWidget *parent, Timer *paintTimer)
     : QLabel(parent), m_paintTimer(paintTimer ? *paintTimer : m_ownTimer) {
+    // Before anything asks for the line's accessible interface: Qt keeps the first it makes.
+    StatusNotification::installAccessibleFactory();
+    m_notification = new StatusNotification(this);
     setTextFormat(Qt::PlainText);
     // The line's image covers every pixel, backdrop included: Qt need paint nothing behind
     // it, and a change repaints the line alone.
@@ -20,7 +25,7 @@ void StatusLine::setText(const QString &text) {
         // Nothing to paint: the text goes at once, and one still waiting is dropped.
         m_waiting.reset();
         m_paintTimer.stop();
-        QLabel::setText(text);
+        show(text);
         return;
     }
     if (!m_waiting)
@@ -31,7 +36,13 @@ void StatusLine::setText(const QString &text) {
 void StatusLine::showWaiting() {
     m_paintTimer.stop();
     if (m_waiting)
-        QLabel::setText(*std::exchange(m_waiting, std::nullopt));
+        show(*std::exchange(m_waiting, std::nullopt));
+}
+
+void StatusLine::show(const QString &text) {
+    QLabel::setText(text);
+    // What shows is what a screen reader hears, when it shows.
+    m_notification->announce(text);
 }
 
 StatusLine::Look StatusLine::look() const {

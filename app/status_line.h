@@ -12,6 +12,8 @@
 
 namespace vostrel {
 
+class StatusNotification;
+
 // The window's status line: a plain-text label, without frame, margin or indent, that looks
 // exactly as a QLabel in its place. Its text changes as the commands of a pass go out, so
 // it is painted when painting holds up nothing:
@@ -23,6 +25,7 @@ namespace vostrel {
 // - The line keeps its last few lines as drawn, each over a backdrop of what its frame
 //   paints there: the same texts come round at every pass, and repainting one is a copy of
 //   its pixels, with nothing behind it repainted.
+// - A screen reader hears each text as it shows (app/status_accessible.h).
 class StatusLine final : public QLabel {
     Q_OBJECT
     // Shadows QLabel's: what the program sets and reads. QLabel's own text is what shows.
@@ -45,6 +48,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void show(const QString &text);
     // What a drawn line depends on besides its text.
     struct Look {
         QRect geometry;
@@ -63,7 +67,8 @@ private:
 
     QtTimer m_ownTimer;
     Timer &m_paintTimer;
-    std::optional<QString> m_waiting; // set, not shown yet
+    std::optional<QString> m_waiting;   // set, not shown yet
+    StatusNotification *m_notification; // what a screen reader hears; a child
 
     // A pass shows four texts; the time in the last differs from pass to pass.
     static constexpr int keptLines = 6;
