@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFontDatabase>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -15,6 +16,7 @@
 
 #include "app/body_edit.h"
 #include "app/button_focus.h"
+#include "app/design_size.h"
 #include "app/fitted_check_box_style.h"
 #include "app/fitted_controls.h"
 #include "app/single_line_validator.h"
@@ -105,21 +107,17 @@ void FrmMain::buildControls() {
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
-    // The window has the design's fixed size. Under X11 it is fixed for good: the window
-    // manager offers no maximize (the Motif hints leave it out) and resizes nothing. Under
-    // Wayland the compositor decides: Qt's own title bar offers maximize whatever the hints,
-    // a compositor may maximize a window on its own, and xdg-shell requires a maximized or
-    // full-screen window to take the size it is given, or the compositor ends the
-    // connection (and the program, unsaved). So there the design size is only the least:
-    // the window follows the compositor, its controls keep their places, the rest is its
-    // background, and it goes back to its own size when the compositor lets go.
+    // The window keeps the design's size where the window system lets it (see DesignSize).
+    // The controls stand on a form of that size, in the middle of whatever room the window
+    // is given.
     const QSize design(4680 / 15, 7395 / 15);
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        resize(design);
-        setMinimumSize(design);
-    } else {
-        setFixedSize(design);
-    }
+    new DesignSize(this, design);
+    auto *form = new QWidget(this);
+    form->setObjectName(QStringLiteral("form"));
+    form->setFixedSize(design);
+    auto *middle = new QGridLayout(this);
+    middle->setContentsMargins(0, 0, 0, 0);
+    middle->addWidget(form, 0, 0, Qt::AlignCenter);
     setFont(windowFont());
 
     // Each control becomes known by its name as it is made.
@@ -127,32 +125,32 @@ void FrmMain::buildControls() {
         m_controls.add(c, widget);
         return widget;
     };
-    frameConf = place(new QGroupBox(QStringLiteral("設定"), this), twips(300, 180, 3255, 1215));
+    frameConf = place(new QGroupBox(QStringLiteral("設定"), form), twips(300, 180, 3255, 1215));
     Label1 = label(frameConf, QStringLiteral("smtpサーバ："), twips(180, 360, 1275, 195));
     txtSmtpHost = named(Ctl::txtSmtpHost, lineEdit(frameConf, twips(1260, 300, 1695, 270), Label1));
     Label4 = label(frameConf, QStringLiteral("送信間隔　："), twips(180, 720, 1095, 195));
     txtSendSpan = named(Ctl::txtSendSpan, lineEdit(frameConf, twips(1260, 660, 675, 270), Label4));
     txtSendSpan->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label5 = label(frameConf, QStringLiteral("分毎"), twips(2040, 720, 675, 195));
-    cmdVer = named(Ctl::cmdVer, place(new QPushButton(QStringLiteral("Version"), this),
+    cmdVer = named(Ctl::cmdVer, place(new QPushButton(QStringLiteral("Version"), form),
                                       twips(3600, 300, 915, 255)));
 
-    Label2 = label(this, QStringLiteral("送信者："), twips(300, 1620, 735, 195));
-    txtSender = named(Ctl::txtSender, lineEdit(this, twips(1020, 1560, 3435, 270), Label2));
-    Label7 = label(this, QStringLiteral("宛先　："), twips(300, 1980, 735, 195));
-    txtRcpt = named(Ctl::txtRcpt, lineEdit(this, twips(1020, 1920, 3435, 270), Label7));
-    Label8 = label(this, QStringLiteral("宛先２："), twips(300, 2340, 735, 195));
-    txtRcpt2 = named(Ctl::txtRcpt2, lineEdit(this, twips(1020, 2280, 3435, 270), Label8));
-    Label3 = label(this, QStringLiteral("件名　："), twips(300, 2700, 735, 195));
-    txtSubject = named(Ctl::txtSubject, lineEdit(this, twips(1020, 2640, 3435, 270), Label3));
+    Label2 = label(form, QStringLiteral("送信者："), twips(300, 1620, 735, 195));
+    txtSender = named(Ctl::txtSender, lineEdit(form, twips(1020, 1560, 3435, 270), Label2));
+    Label7 = label(form, QStringLiteral("宛先　："), twips(300, 1980, 735, 195));
+    txtRcpt = named(Ctl::txtRcpt, lineEdit(form, twips(1020, 1920, 3435, 270), Label7));
+    Label8 = label(form, QStringLiteral("宛先２："), twips(300, 2340, 735, 195));
+    txtRcpt2 = named(Ctl::txtRcpt2, lineEdit(form, twips(1020, 2280, 3435, 270), Label8));
+    Label3 = label(form, QStringLiteral("件名　："), twips(300, 2700, 735, 195));
+    txtSubject = named(Ctl::txtSubject, lineEdit(form, twips(1020, 2640, 3435, 270), Label3));
     chkSubject =
-        named(Ctl::chkSubject, new FittedCheckBox(QStringLiteral("件名を送信時間にする(&J)"), this,
+        named(Ctl::chkSubject, new FittedCheckBox(QStringLiteral("件名を送信時間にする(&J)"), form,
                                                   twips(1020, 3000, 2535, 195)));
     auto *fitted = new FittedCheckBoxStyle;
     fitted->setParent(chkSubject);
     chkSubject->setStyle(fitted);
-    Label6 = label(this, QStringLiteral("本文"), twips(240, 3240, 495, 195));
-    txtData = named(Ctl::txtData, place(new BodyEdit(this), twips(240, 3480, 4155, 2055)));
+    Label6 = label(form, QStringLiteral("本文"), twips(240, 3240, 495, 195));
+    txtData = named(Ctl::txtData, place(new BodyEdit(form), twips(240, 3480, 4155, 2055)));
     txtData->setLineWrapMode(QPlainTextEdit::NoWrap);
     txtData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -160,16 +158,16 @@ void FrmMain::buildControls() {
     txtData->setAccessibleName(QStringLiteral("本文"));
     Label6->setBuddy(txtData);
 
-    cmdStart = named(Ctl::cmdStart, place(new QPushButton(QStringLiteral("開始(&S)"), this),
+    cmdStart = named(Ctl::cmdStart, place(new QPushButton(QStringLiteral("開始(&S)"), form),
                                           twips(360, 5640, 1755, 315)));
-    cmdStop = named(Ctl::cmdStop, place(new QPushButton(QStringLiteral("停止(&P)"), this),
+    cmdStop = named(Ctl::cmdStop, place(new QPushButton(QStringLiteral("停止(&P)"), form),
                                         twips(2520, 5640, 1755, 315)));
     cmdSendTest =
-        named(Ctl::cmdSendTest, place(new QPushButton(QStringLiteral("送信テスト(&T)"), this),
+        named(Ctl::cmdSendTest, place(new QPushButton(QStringLiteral("送信テスト(&T)"), form),
                                       twips(360, 6060, 1755, 315)));
-    cmdClose = named(Ctl::cmdClose, place(new QPushButton(QStringLiteral("閉じる(&C)"), this),
+    cmdClose = named(Ctl::cmdClose, place(new QPushButton(QStringLiteral("閉じる(&C)"), form),
                                           twips(2520, 6060, 1755, 315)));
-    Frame1 = place(new QGroupBox(QStringLiteral("状態"), this), twips(240, 6540, 4155, 675));
+    Frame1 = place(new QGroupBox(QStringLiteral("状態"), form), twips(240, 6540, 4155, 675));
     lblStatus = named(Ctl::lblStatus, place(new StatusLine(Frame1), twips(300, 300, 3795, 255)));
     lblStatus->setFocusPolicy(Qt::NoFocus);
 

@@ -1,5 +1,7 @@
 #include "platform/qt_message_boxes.h"
 
+#include "platform/qt_box_reach.h"
+
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -108,6 +110,7 @@ MsgAnswer QtMessageBoxes::show(const QString &text, const QString &title, MsgBut
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
+    keepBoxInReach(&box);
     const int answer = box.exec();
     if (buttons == MsgButtons::Ok)
         return MsgAnswer::Ok;

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 
 #include "app/frm_main.h"
@@ -414,6 +415,43 @@ private Q_SLOTS:
         QVERIFY(noIcon);
         QVERIFY(twoButtons);
         QCOMPARE(win.process.ended, 1); // Enter said Yes
+    }
+
+    // The user clicks the window the box blocks, and the keyboard goes there: the box asks
+    // for it back, and a key typed meanwhile still reaches the box.
+    void theBlockedWindowActivatedWhileABoxIsOpen_data() {
+        QTest::addColumn<bool>("keyAtOnce");
+        QTest::newRow("the box takes the keyboard back") << false;
+        QTest::newRow("Esc typed before it does: the box's No") << true;
+    }
+    void theBlockedWindowActivatedWhileABoxIsOpen() {
+        QFETCH(bool, keyAtOnce);
+        WindowRig win({.realBoxes = true});
+        QVERIFY(win.showActive());
+        BoxPresser presser(60000); // answers only if the test does not
+        bool backToTheBox = false;
+        presser.onOpen = [&](QMessageBox *box) {
+            QTRY_VERIFY(QGuiApplication::focusWindow() == box->windowHandle());
+            if (keyAtOnce) {
+                // As the blocked window takes the keyboard, before anything else happens.
+                QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box,
+                                 [&](QWindow *focus) {
+                                     if (focus == win.w->windowHandle())
+                                         QTest::keyClick(win.w.get(), Qt::Key_Escape);
+                                 });
+                win.w->windowHandle()->requestActivate();
+                QTRY_VERIFY(!box->isVisible());
+                return;
+            }
+            win.w->windowHandle()->requestActivate();
+            QTRY_VERIFY(QGuiApplication::focusWindow() == box->windowHandle());
+            backToTheBox = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+        };
+        QTest::mouseClick(win.get(Ctl::cmdClose), Qt::LeftButton);
+        QCOMPARE(presser.titles(), QStringList{"終了確認"});
+        QCOMPARE(win.process.ended, 0); // No: the window stays
+        QCOMPARE(backToTheBox, !keyAtOnce);
     }
 
     void versionBoxFitsItsTitle() {

@@ -1,0 +1,85 @@
+#include "platform/qt_box_reach.h"
+
+#include <QDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QShortcut>
+#include <QTimer>
+#include <QWindow>
+
+namespace vostrel {
+
+namespace {
+
+constexpr Qt::Key reachingKeys[] = {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_Escape};
+
+void activationBack(QDialog *box) {
+    // Queued, so that Qt's own handling of the newly focused window goes first.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box, [box](QWindow *focus) {
+        if (!focus || focus == box->windowHandle() || !box->isVisible())
+            return;
+        QTimer::singleShot(0, box, [box] {
+            if (box->isVisible() && QGuiApplication::focusWindow() != box->windowHandle())
+                box->activateWindow();
+        });
+    });
+}
+
+void keysFromTheBlockedWindow(QDialog *box) {
+    // On only while another window of the program has the keyboard.
+    const auto update = [box](QWindow *focus) {
+        const bool elsewhere = focus && focus != box->windowHandle();
+        for (QShortcut *s : box->findChildren<QShortcut *>(QString(), Qt::FindDirectChildrenOnly))
+            s->setEnabled(elsewhere);
+    };
+    for (const Qt::Key key : reachingKeys) {
+        new QShortcut(
+            QKeySequence(key), box,
+            [box, key, update] {
+                // Matched inside Qt's handling of the compositor's key: handed on later, to
+                // the box's focused button as if it had the keyboard. The shortcuts are off
+                // meanwhile, or the key sent would meet them again.
+                QTimer::singleShot(0, box, [box, key, update] {
+                    QPointer<QWidget> target = box->focusWidget() ? box->focusWidget() : box;
+                    update(nullptr);
+                    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+                    QCoreApplication::sendEvent(target, &press);
+                    if (target && target->isVisible()) {
+                        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+                        QCoreApplication::sendEvent(target, &release);
+                    }
+                    update(QGuiApplication::focusWindow());
+                });
+            },
+            Qt::ApplicationShortcut);
+    }
+    update(QGuiApplication::focusWindow());
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box, update);
+}
+
+void survivesMaximize(QDialog *box) {
+    QObject::connect(box->windowHandle(), &QWindow::windowStateChanged, box,
+                     [box](Qt::WindowState state) {
+                         if (state != Qt::WindowMaximized && state != Qt::WindowFullScreen)
+                             return;
+                         if (box->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
+                             box->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+                         else
+                             QTimer::singleShot(0, box, [box] {
+                                 box->windowHandle()->setWindowStates(Qt::WindowNoState);
+                             });
+                     });
+}
+
+} // namespace
+
+void keepBoxInReach(QDialog *box) {
+    box->winId(); // its QWindow, with the parent's as its transient parent
+    activationBack(box);
+    keysFromTheBlockedWindow(box);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        survivesMaximize(box);
+}
+
+} // namespace vostrel
