@@ -78,6 +78,11 @@ printf 'output HEADLESS-1 mode 1024x768 position 0 0\ndefault_border normal\n' >
 chown -R "$owner" "$runtime"
 chmod 700 "$runtime"
 base_env=(env -i PATH=/usr/bin:/bin HOME="$runtime" XDG_RUNTIME_DIR="$runtime" LANG=C.UTF-8)
+# A sanitizer build's options go along (the suite under ASan leaves leak checking of Qt's
+# Wayland client to the other tests).
+for name in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -n "${!name:-}" ] && base_env+=("$name=${!name}")
+done
 
 "${as_user[@]}" "${base_env[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 \
     WLR_RENDERER=pixman sway -c "$runtime/sway.conf" >"$runtime/sway.log" 2>&1 &
