@@ -1,11 +1,10 @@
 // What a screen reader hears of the status line. A label's name change is dropped by Orca
 // unless the label has the focus (a status bar's too); Orca does present a notification
-// whose "showing" state goes to 1, focused or not. So the line has, for assistive
-// technology only, a notification with no widget and no pixels.
+// whose "showing" state goes to 1, focused or not.
 //
-// The line keeps every one of its pixels. Assistive technology sees it as a status bar
-// (role StatusBar, named by its text) whose last child is a notification with no widget and
-// no pixels; that notification's one child, of role StaticText, holds the announced text:
+// So, for assistive technology only, the line is a status bar (role StatusBar, named by its
+// text) whose last child is a notification with no widget and no pixels; that
+// notification's one child, of role StaticText, holds the announced text:
 //
 //     QLabel "送信中"  (StatusBar)
 //       └ StatusNotification       (Notification, unnamed)

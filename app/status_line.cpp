@@ -25,7 +25,7 @@ void StatusLine::setText(const QString &text) {
         // Nothing to paint: the text goes at once, and one still waiting is dropped.
         m_waiting.reset();
         m_paintTimer.stop();
-        show(text);
+        showText(text);
         return;
     }
     if (!m_waiting)
@@ -36,10 +36,10 @@ void StatusLine::setText(const QString &text) {
 void StatusLine::showWaiting() {
     m_paintTimer.stop();
     if (m_waiting)
-        show(*std::exchange(m_waiting, std::nullopt));
+        showText(*std::exchange(m_waiting, std::nullopt));
 }
 
-void StatusLine::show(const QString &text) {
+void StatusLine::showText(const QString &text) {
     QLabel::setText(text);
     // What shows is what a screen reader hears, when it shows.
     m_notification->announce(text);

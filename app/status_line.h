@@ -48,7 +48,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void show(const QString &text);
+    void showText(const QString &text);
     // What a drawn line depends on besides its text.
     struct Look {
         QRect geometry;
