@@ -90,11 +90,8 @@ void SendPass::sendMailNow(Recipient to) {
     const QString subject = c.checkState(Ctl::chkSubject) == CheckState::Checked
                                 ? mail_texts::subjectFromTime(m_sv.clock.now())
                                 : c.text(Ctl::txtSubject);
-    QString recipient = rcpt;
-    if (to == Recipient::Second) {
-        recipient = c.text(Ctl::txtRcpt2);
-        m_secondPass = true;
-    }
+    m_secondPass = to == Recipient::Second;
+    const QString &recipient = m_secondPass ? rcpt2 : rcpt;
 
     // cmdSendTest goes off before the connection is asked for, so that a failure the
     // socket reports at once still finds it off and turns it back on.
