@@ -102,30 +102,33 @@ static double now(void)
     return (double)(t.tv_sec - G.t0.tv_sec) + (double)(t.tv_nsec - G.t0.tv_nsec) / 1e9;
 }
 
-static void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-static void say(const char *fmt, ...)
+static void vsayf(const char *indent, const char *fmt, va_list ap)
 {
-    va_list ap;
-    printf("xsmp[%7.3f] ", now());
-    va_start(ap, fmt);
+    printf("xsmp[%7.3f] %s", now(), indent);
     vprintf(fmt, ap);
-    va_end(ap);
     putchar('\n');
     fflush(stdout);
 }
 
+static void say(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+static void say(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    vsayf("", fmt, ap);
+    va_end(ap);
+}
+
+/* Only with -v. */
 static void vsay(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 static void vsay(const char *fmt, ...)
 {
     if (!G.verbose)
         return;
     va_list ap;
-    printf("xsmp[%7.3f]   ", now());
     va_start(ap, fmt);
-    vprintf(fmt, ap);
+    vsayf("  ", fmt, ap);
     va_end(ap);
-    putchar('\n');
-    fflush(stdout);
 }
 
 static void set_cloexec(int fd)
