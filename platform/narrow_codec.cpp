@@ -131,6 +131,15 @@ char16_t cp932Form(char16_t c) {
         return u'\uFFE1';
     case u'\u00AC': // NOT SIGN
         return u'\uFFE2';
+    // Not Windows' forms, but the characters the converter's table has for the bytes 0x1A,
+    // 0x1C and 0x7F, which are the ASCII characters of those values to Windows (see
+    // decodeCp932).
+    case u'\x1A':
+        return u'\x1C';
+    case u'\x1C':
+        return u'\x7F';
+    case u'\x7F':
+        return u'\x1A';
     default:
         return c;
     }
@@ -176,12 +185,66 @@ QByteArray NarrowCodec::encode(QStringView text) const {
     return encodeOrQuestionMark(m_name, mapped);
 }
 
-QString NarrowCodec::decode(QByteArrayView bytes, bool *ok) const {
-    QStringDecoder decoder(m_name.constData());
+namespace {
+
+// The bytes are the whole text: a character cut off at its end is an invalid one, not one
+// waiting for more bytes.
+QString decodeWhole(const QByteArray &codePage, QByteArrayView bytes, bool *ok) {
+    QStringDecoder decoder(codePage.constData(), QStringConverter::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (ok)
         *ok = !decoder.hasError();
     return text;
+}
+
+bool isIbmControl(char byte) {
+    return byte == '\x1A' || byte == '\x1C' || byte == '\x7F';
+}
+
+// CP932 as Windows reads it. The converter's table is IBM's: it has bytes 0x1A, 0x1C and
+// 0x7F in the order of IBM's PC code pages (U+001C, U+007F and U+001A), where to Windows
+// each is the ASCII character of its value, and it reads a byte it cannot place as U+001A,
+// where the other code pages give U+FFFD; and it leaves out a lead byte at the very end
+// without a replacement. None of the three bytes is ever part of a character of two
+// bytes, so the text between them is read by the converter, each with one blank after it
+// that makes a cut-off lead byte an invalid one, and the three put in as Windows reads
+// them.
+QString decodeCp932(const QByteArray &codePage, QByteArrayView bytes, bool *ok) {
+    QString text;
+    text.reserve(bytes.size());
+    bool valid = true;
+    qsizetype from = 0;
+    for (;;) {
+        qsizetype control = from;
+        while (control < bytes.size() && !isIbmControl(bytes[control]))
+            ++control;
+        if (control > from) {
+            bool partValid = false;
+            QString part = decodeWhole(
+                codePage, bytes.sliced(from, control - from).toByteArray() + ' ', &partValid);
+            part.chop(1);
+            if (!partValid) {
+                valid = false;
+                part.replace(u'\x1A', QChar::ReplacementCharacter);
+            }
+            text += part;
+        }
+        if (control == bytes.size())
+            break;
+        text += QChar(char16_t(bytes[control]));
+        from = control + 1;
+    }
+    if (ok)
+        *ok = valid;
+    return text;
+}
+
+} // namespace
+
+QString NarrowCodec::decode(QByteArrayView bytes, bool *ok) const {
+    if (isCp932())
+        return decodeCp932(m_name, bytes, ok);
+    return decodeWhole(m_name, bytes, ok);
 }
 
 } // namespace vostrel

@@ -28,7 +28,9 @@ public:
     // Unix input methods type where Windows has another code point (〜 U+301C, − U+2212, …)
     // are written as Windows' forms first.
     QByteArray encode(QStringView text) const;
-    // Invalid bytes become U+FFFD. With ok, tells whether every byte was valid.
+    // The bytes are a whole text: invalid bytes, and a character cut off at the end, become
+    // U+FFFD. With ok, tells whether every byte was valid. CP932 is read as Windows reads
+    // it, bytes 0x00 to 0x7F as the ASCII characters of their values.
     QString decode(QByteArrayView bytes, bool *ok = nullptr) const;
 
     // How many bytes the character that begins at bytes[pos] takes in this code page (at

@@ -146,13 +146,70 @@ private Q_SLOTS:
         QCOMPARE(cp932.wholeCharsEnd(line, 997, 1), qsizetype(size == 2 ? 997 : 998));
     }
 
+    // Bytes that are no character: U+FFFD and not ok, also for a character cut off at the
+    // end of the bytes (a write cut short), which is no character waiting for more.
+    void invalidBytes_data() {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("UTF-8, 0xFF") << QByteArray("UTF-8")
+                                     << QByteArray("a\xff"
+                                                   "b")
+                                     << "a\uFFFDb";
+        QTest::newRow("UTF-8, cut after two bytes of three")
+            << QByteArray("UTF-8") << QByteArray("a\xe3\x81") << "a\uFFFD\uFFFD";
+        QTest::newRow("CP932, 0x80") << QByteArray("CP932")
+                                     << QByteArray("a\x80"
+                                                   "b")
+                                     << "a\uFFFDb";
+        QTest::newRow("CP932, a lead byte and a blank")
+            << QByteArray("CP932") << QByteArray("a\x81 b") << "a\uFFFD b";
+        QTest::newRow("CP932, cut after a lead byte")
+            << QByteArray("CP932") << QByteArray("\x82\xa0\x82") << "\u3042\uFFFD";
+        QTest::newRow("CP932, a lead byte before 0x7F")
+            << QByteArray("CP932") << QByteArray("\x82\x7f") << "\uFFFD\x7f";
+        QTest::newRow("Shift_JIS by another name")
+            << QByteArray("SHIFT_JIS") << QByteArray("\xfd") << "\uFFFD";
+    }
     void invalidBytes() {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
         bool ok = true;
-        const QString text = NarrowCodec("UTF-8").decode("a\xff"
-                                                         "b",
-                                                         &ok);
+        QCOMPARE(NarrowCodec(codePage).decode(bytes, &ok), text);
         QVERIFY(!ok);
-        QCOMPARE(text, QString("a\uFFFDb"));
+    }
+
+    // Windows reads every byte below 0x80 of CP932 as the ASCII character of its value, and
+    // writes each such character as that byte: also the three control codes that IBM's
+    // code pages have in another order (a DOS editor's Ctrl+Z at the end of a file).
+    void cp932ControlCodes_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0x1A, Ctrl+Z") << QByteArray("a\x1a") << "a\x1a";
+        QTest::newRow("0x1C") << QByteArray("\x1c") << "\x1c";
+        QTest::newRow("0x7F, DEL") << QByteArray("\x7f") << "\x7f";
+        QTest::newRow("beside characters of two bytes")
+            << QByteArray("\x82\xa0\x1a\x82\xa0\x7f\x1c\x82\xa0")
+            << "\u3042\x1a\u3042\x7f\x1c\u3042";
+        QString all;
+        QByteArray allBytes;
+        for (int c = 0; c < 0x80; ++c) {
+            all += QChar(c);
+            allBytes += char(c);
+        }
+        QTest::newRow("all of ASCII") << allBytes << all;
+    }
+    void cp932ControlCodes() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, text);
+        for (const char *name : {"CP932", "SHIFT_JIS"}) {
+            const NarrowCodec cp932(name);
+            bool ok = false;
+            QCOMPARE(cp932.decode(bytes, &ok), text);
+            QVERIFY(ok);
+            QCOMPARE(cp932.encode(text), bytes);
+        }
     }
 
     void systemFollowsLocale() {
