@@ -1,0 +1,116 @@
+#include "platform/text_code.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include <array>
+
+namespace vostrel {
+
+namespace {
+
+const QByteArray utf8 = QByteArrayLiteral("UTF-8");
+
+// The Unicode codes, each with its byte order mark.
+struct UnicodeCode {
+    QStringConverter::Encoding encoding;
+    QByteArrayView name;
+    QByteArrayView byteOrderMark;
+};
+constexpr std::array unicodeCodes = {
+    UnicodeCode{QStringConverter::Utf16LE, "UTF-16LE", "\xFF\xFE"},
+    UnicodeCode{QStringConverter::Utf16BE, "UTF-16BE", "\xFE\xFF"},
+    UnicodeCode{QStringConverter::Utf8, "UTF-8", "\xEF\xBB\xBF"},
+};
+
+const UnicodeCode *unicodeCode(const QByteArray &name) {
+    for (const UnicodeCode &c : unicodeCodes)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+// Each half of a surrogate pair that stands alone becomes U+FFFD; whether there was any.
+bool replaceLoneSurrogates(QString &text) {
+    bool any = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text[i].isSurrogate())
+            continue;
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+            continue;
+        }
+        text[i] = QChar::ReplacementCharacter;
+        any = true;
+    }
+    return any;
+}
+
+// The bytes as a whole text in a Unicode code. A byte order mark the text itself begins
+// with (after the one that was taken off) is a character of the text.
+DecodedText decodeUnicode(const UnicodeCode &code, QByteArrayView bytes, bool byteOrderMark) {
+    QStringDecoder decoder(code.encoding, QStringConverter::Flag::Stateless |
+                                              QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    bool complete = !decoder.hasError();
+    if (code.encoding != QStringConverter::Utf8) {
+        // Qt's UTF-16 decoder reports neither a byte left over at the end (which it reads
+        // as U+FFFD) nor a surrogate that stands alone (which it keeps).
+        const bool wholeUnits = bytes.size() % 2 == 0;
+        complete = !replaceLoneSurrogates(text) && wholeUnits;
+    }
+    return {std::move(text), {code.name.toByteArray(), byteOrderMark}, complete};
+}
+
+} // namespace
+
+bool TextCode::isUnicode() const {
+    return unicodeCode(name) != nullptr;
+}
+
+DecodedText decodeText(QByteArrayView bytes, const QList<NarrowCodec> &narrowCodes) {
+    for (const UnicodeCode &c : unicodeCodes)
+        if (bytes.startsWith(c.byteOrderMark))
+            return decodeUnicode(c, bytes.sliced(c.byteOrderMark.size()), true);
+
+    DecodedText best = decodeUnicode(unicodeCodes.back(), bytes, false);
+    if (best.complete)
+        return best;
+    qsizetype bestUnread = best.text.count(QChar::ReplacementCharacter);
+    for (const NarrowCodec &codec : narrowCodes) {
+        if (codec.mimeName() == utf8)
+            continue; // read as UTF-8 already
+        bool ok = false;
+        QString text = codec.decode(bytes, &ok);
+        if (ok)
+            return {std::move(text), {codec.name()}, true};
+        const qsizetype unread = text.count(QChar::ReplacementCharacter);
+        if (unread < bestUnread) {
+            bestUnread = unread;
+            best = {std::move(text), {codec.name()}, false};
+        }
+    }
+    return best;
+}
+
+QByteArray encodeText(QStringView text, const TextCode &code) {
+    const UnicodeCode *unicode = unicodeCode(code.name);
+    QByteArray bytes;
+    if (code.byteOrderMark && unicode)
+        bytes = unicode->byteOrderMark.toByteArray();
+    if (unicode && unicode->encoding != QStringConverter::Utf8)
+        bytes += QStringEncoder(unicode->encoding, QStringConverter::Flag::Stateless).encode(text);
+    else
+        bytes += NarrowCodec(code.name).encode(text);
+    return bytes;
+}
+
+bool holdsExactly(const TextCode &code, QStringView text) {
+    if (code.isUnicode())
+        return true;
+    const NarrowCodec codec(code.name);
+    bool ok = false;
+    return codec.decode(codec.encode(text), &ok) == text && ok;
+}
+
+} // namespace vostrel
