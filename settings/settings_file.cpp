@@ -2,6 +2,8 @@
 
 #include "platform/single_line.h"
 
+#include <utility>
+
 namespace vostrel {
 
 namespace {
@@ -34,36 +36,55 @@ QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec) {
     return ok ? cp932 : text;
 }
 
+namespace {
+
+// Where the line that begins at pos ends, and where the next begins: at a CR LF, a lone CR
+// or a lone LF, or at the end of the text.
+std::pair<qsizetype, qsizetype> lineEnd(const QString &text, qsizetype pos) {
+    const qsizetype size = text.size();
+    while (pos < size && text[pos] != u'\r' && text[pos] != u'\n')
+        ++pos;
+    if (pos == size)
+        return {pos, pos};
+    const bool crLf = text[pos] == u'\r' && pos + 1 < size && text[pos + 1] == u'\n';
+    return {pos, pos + (crLf ? 2 : 1)};
+}
+
+// The body's lines with CR LF between them, as the text box has them.
+QString withCrLf(QStringView body) {
+    QString out;
+    out.reserve(body.size() + body.size() / 32);
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        const QChar c = body[i];
+        if (c == u'\r' || c == u'\n') {
+            out += QStringLiteral("\r\n");
+            if (c == u'\r' && i + 1 < body.size() && body[i + 1] == u'\n')
+                ++i;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 SettingsFileContent splitSettingsText(const QString &text) {
-    // A file that holds no CR at all was written with LF line ends (by an editor here, or
-    // by cat): its lines end at LF. Any other file keeps the rule of the files this program
-    // writes, where a line ends at CR or CR LF and a lone LF is part of the text.
-    const bool lfFile = !text.contains(u'\r');
-    const QChar lineEnd = lfFile ? u'\n' : u'\r';
     SettingsFileContent out;
     const qsizetype size = text.size();
     qsizetype pos = 0;
     while (out.lines.size() < valueLines && pos < size) {
-        qsizetype end = text.indexOf(lineEnd, pos);
-        if (end < 0)
-            end = size;
+        const auto [end, next] = lineEnd(text, pos);
         out.lines.append(text.mid(pos, end - pos));
-        pos = end;
-        if (pos < size) { // at the line end
-            ++pos;
-            if (!lfFile && pos < size && text[pos] == u'\n')
-                ++pos;
-        }
+        pos = next;
     }
     if (out.lines.size() == valueLines && pos < size) {
         qsizetype end = size;
         if (text.endsWith(QStringLiteral("\r\n")))
             end -= 2;
-        else if (text.endsWith(lineEnd))
+        else if (text.endsWith(u'\r') || text.endsWith(u'\n'))
             end -= 1;
-        out.body = text.mid(pos, qMax<qsizetype>(end - pos, 0));
-        if (lfFile)
-            out.body->replace(u'\n', QStringLiteral("\r\n"));
+        out.body = withCrLf(QStringView(text).sliced(pos, qMax<qsizetype>(end - pos, 0)));
     }
     return out;
 }

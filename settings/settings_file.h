@@ -72,10 +72,11 @@ QByteArray formatSettingsFile(const SettingsValues &values, const NarrowCodec &c
 // U+FFFD.
 QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec);
 
-// A line ends at CR or at CR LF; a lone LF stays in the text. A text without any CR is of a
-// file written with LF line ends: there a line ends at LF, and the body's lines are given
-// CR LF between them. The body is everything after line 7 without the one line end that
-// closes the file.
+// Lines 1 to 7 each end at a CR LF, a lone LF or a lone CR, whichever comes first: none of
+// their values holds a line break of its own. The body is everything after line 7 without
+// the one line end that closes the file; each CR LF, lone LF or lone CR in it is one line
+// break, CR LF in the body's value, as the text box has them. An editor that keeps the line
+// ends it found and writes its own for new lines makes a file of several kinds.
 SettingsFileContent splitSettingsText(const QString &text);
 
 } // namespace vostrel

@@ -83,14 +83,20 @@ private Q_SLOTS:
                                << QStringList{"1", "2", "3", "4", "5", "6", " 0 "} << "b";
         QTest::newRow("lone CR ends a line")
             << "1\r2\r3\r4\r5\r6\r7\rb\r" << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "b";
-        QTest::newRow("lone LF stays in the text")
+        QTest::newRow("a lone LF ends a line in a CR LF file")
             << "1\n1\r\n2\r\n3\r\n4\r\n5\r\n6\r\nb\nc\r\n"
-            << QStringList{"1\n1", "2", "3", "4", "5", "6", "b\nc"} << "<none>";
-        QTest::newRow("body keeps its lone LF and CR")
+            << QStringList{"1", "1", "2", "3", "4", "5", "6"} << "b\r\nc";
+        QTest::newRow("body: a lone LF and a lone CR are line breaks")
             << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\na\nb\rc\r\n"
-            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "a\nb\rc";
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "a\r\nb\r\nc";
+        QTest::newRow("body: LF then CR is two breaks")
+            << "1\n2\n3\n4\n5\n6\n7\na\n\rb\n"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "a\r\n\r\nb";
         QTest::newRow("no final CR LF") << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\nbody"
                                         << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "body";
+        QTest::newRow("a lone CR closes the file")
+            << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\nbody\r"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "body";
         QTest::newRow("short") << "host\r\n5" << QStringList{"host", "5"} << "<none>";
         QTest::newRow("seven lines, no body")
             << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n"
@@ -106,12 +112,23 @@ private Q_SLOTS:
             << "1\n2\n3\n4\n5\n6\n7\nbody" << QStringList{"1", "2", "3", "4", "5", "6", "7"}
             << "body";
         QTest::newRow("LF only, short") << "host\n7\n" << QStringList{"host", "7"} << "<none>";
-        QTest::newRow("one CR anywhere keeps the CR rule")
-            << "1\n1\n2\n3\n4\n5\n6\n7\nb\r\n"
-            << QStringList{"1\n1\n2\n3\n4\n5\n6\n7\nb"} << "<none>";
+        QTest::newRow("CR only, as old Mac editors write")
+            << "1\r2\r3\r4\r5\r6\r7\rb1\rb2\r" << QStringList{"1", "2", "3", "4", "5", "6", "7"}
+            << "b1\r\nb2";
+        // An editor that keeps the line ends it found and writes its own for new lines.
+        QTest::newRow("LF lines, a CR LF in the body")
+            << "127.0.0.1\n5\nfrom@example.jp\nto@example.jp\n\nsubj\n 0 \nb1\r\nb2\n"
+            << QStringList{"127.0.0.1", "5", "from@example.jp", "to@example.jp", "", "subj", " 0 "}
+            << "b1\r\nb2";
+        QTest::newRow("CR LF lines, some LF ones")
+            << "1\r\n2\n3\r\n4\n5\r\n6\n 1 \r\nb\n"
+            << QStringList{"1", "2", "3", "4", "5", "6", " 1 "} << "b";
         QTest::newRow("mixed: CR LF lines, a lone LF in the body")
             << "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\na\nb\r\n"
-            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "a\nb";
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "a\r\nb";
+        QTest::newRow("blank lines and blanks at both ends of the body")
+            << "1\n2\n3\n4\n5\n6\n7\n\n  b \u3000\n\n\n"
+            << QStringList{"1", "2", "3", "4", "5", "6", "7"} << "\r\n  b \u3000\r\n\r\n";
     }
     void lineSplitting() {
         QFETCH(QString, text);
@@ -253,6 +270,12 @@ private Q_SLOTS:
                               "subj",
                               CheckState::Checked,
                               "body\r\nline 2"}
+            << 10;
+        QTest::newRow("LF lines, a CR LF in the body: each line its own value")
+            << QByteArray("127.0.0.1\n 10 \nfrom@example.jp\nto@example.jp\n\nsubj\n 1 \n"
+                          "b1\r\nb2\n")
+            << SettingsValues{"127.0.0.1", " 10 ", "from@example.jp",   "to@example.jp",
+                              "",          "subj", CheckState::Checked, "b1\r\nb2"}
             << 10;
         QTest::newRow("no file") << QByteArray("<none>") << defaults << 5;
         QTest::newRow("a directory named vostrel.ini") << QByteArray("<dir>") << defaults << 5;
