@@ -2,6 +2,7 @@
 
 #include "platform/single_line.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace vostrel {
@@ -10,7 +11,7 @@ namespace {
 constexpr qsizetype valueLines = checkLine + 1;
 } // namespace
 
-QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec) {
+QByteArray formatSettingsFile(const SettingsValues &v, const TextCode &code) {
     const QString crlf = QStringLiteral("\r\n");
     QString text;
     text.reserve(v.body.size() + 256);
@@ -24,16 +25,30 @@ QByteArray formatSettingsFile(const SettingsValues &v, const NarrowCodec &codec)
     text += crlf;
     text += v.body;
     text += crlf;
-    return codec.encode(text);
+    return encodeText(text, code);
 }
 
-QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec) {
-    bool ok = false;
-    QString text = codec.decode(bytes, &ok);
-    if (ok || codec.isCp932())
-        return text;
-    const QString cp932 = NarrowCodec("CP932").decode(bytes, &ok);
-    return ok ? cp932 : text;
+SettingsFileText decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &locale) {
+    DecodedText read = decodeText(bytes, {locale, NarrowCodec("CP932")});
+    const bool asciiAlone =
+        std::all_of(bytes.begin(), bytes.end(), [](char b) { return quint8(b) < 0x80; });
+    std::optional<TextCode> code;
+    if (!asciiAlone)
+        code = read.code;
+    return {std::move(read.text), std::move(code), read.complete};
+}
+
+TextCode settingsFileCode(const std::optional<TextCode> &fileCode, const SettingsValues &v,
+                          const NarrowCodec &locale) {
+    if (!fileCode)
+        return {locale.name()};
+    if (fileCode->isUnicode() || NarrowCodec(fileCode->name).mimeName() == locale.mimeName())
+        return *fileCode;
+    const auto holds = [&](const QString &text) { return holdsExactly(*fileCode, text); };
+    const bool holdsAll =
+        holds(v.body) && std::all_of(textLines.begin(), textLines.end(),
+                                     [&](const TextLine &line) { return holds(v.*line.value); });
+    return holdsAll ? *fileCode : TextCode{"UTF-8"};
 }
 
 namespace {

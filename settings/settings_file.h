@@ -8,6 +8,7 @@
 
 #include "platform/controls.h"
 #include "platform/narrow_codec.h"
+#include "platform/text_code.h"
 
 namespace vostrel {
 
@@ -64,13 +65,33 @@ struct SettingsFileContent {
 };
 
 // The file format: no header and no keys, one value a line in a fixed order, CR LF after
-// every value, line 7 as " 0 ", " 1 " or " 2 ", the body last and unchanged.
-QByteArray formatSettingsFile(const SettingsValues &values, const NarrowCodec &codec);
+// every value, line 7 as " 0 ", " 1 " or " 2 ", the body last and unchanged; in code.
+QByteArray formatSettingsFile(const SettingsValues &values, const TextCode &code);
 
-// Text of the file. Bytes that are not valid in the locale's code page are read as CP932,
-// the code page of files written on a Japanese system; failing that, invalid bytes become
-// U+FFFD.
-QString decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &codec);
+// What the bytes of a file read as.
+struct SettingsFileText {
+    QString text;
+    // The code the file is in, to be written back in, where it has one of its own: a file
+    // of ASCII alone, which every code reads alike, has none.
+    std::optional<TextCode> code;
+    // Whether every byte was read; where one was not, the text has U+FFFD.
+    bool complete = true;
+};
+
+// The file read as UTF-16 or UTF-8 where it begins with their byte order mark; as UTF-8
+// where its bytes are valid UTF-8, whatever the locale; else in the locale's code page;
+// else as CP932, the code page of files written on a Japanese system. Bytes none of these
+// reads: in the one that reads the most, with U+FFFD for the rest.
+SettingsFileText decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &locale);
+
+// The code values are written in: the code the file was read in (fileCode), or the
+// locale's for a new file and one of ASCII alone. UTF-8 and UTF-16 stay as they came,
+// with their byte order mark or without. A file in the locale's code page stays in it,
+// what that lacks written as "?". A file in another code page (CP932 under a UTF-8
+// locale) stays in it while it holds every value exactly, and becomes UTF-8 once a value
+// holds a character it lacks.
+TextCode settingsFileCode(const std::optional<TextCode> &fileCode, const SettingsValues &values,
+                          const NarrowCodec &locale);
 
 // Lines 1 to 7 each end at a CR LF, a lone LF or a lone CR, whichever comes first: none of
 // their values holds a line break of its own. The body is everything after line 7 without

@@ -95,8 +95,9 @@ void SettingsStore::load() {
     Controls &c = m_sv.controls;
     const QString file = path();
     if (const std::optional<QByteArray> bytes = readWhole(file)) {
-        const SettingsFileContent content =
-            splitSettingsText(decodeSettingsFile(*bytes, m_sv.codec));
+        const SettingsFileText read = decodeSettingsFile(*bytes, m_sv.codec);
+        m_fileCode = read.code;
+        const SettingsFileContent content = splitSettingsText(read.text);
         const QStringList &lines = content.lines;
         for (qsizetype i = 0; i < lines.size() && i < checkLine; ++i)
             c.setText(textLines[size_t(i)].control, lines[i]);
@@ -129,7 +130,10 @@ SettingsValues fieldValues(const Controls &c) {
 
 void SettingsStore::save() {
     const SettingsValues v = fieldValues(m_sv.controls);
-    if (!replaceWhole(path(), formatSettingsFile(v, m_sv.codec)))
+    const TextCode code = settingsFileCode(m_fileCode, v, m_sv.codec);
+    if (replaceWhole(path(), formatSettingsFile(v, code)))
+        m_fileCode = code;
+    else
         m_sv.boxes.show(box_texts::saveFailed(), box_texts::titleError(), MsgButtons::Ok);
 }
 

@@ -34,6 +34,8 @@ private:
     SendSchedule &m_schedule;
     Services &m_sv;
     QString m_dir;
+    // The code of the file as it was read, or last written, where it has one of its own.
+    std::optional<TextCode> m_fileCode;
 };
 
 } // namespace vostrel

@@ -67,10 +67,10 @@ private Q_SLOTS:
     void exactBytes() {
         SettingsValues v{"smtp.example.jp", " 10 ", "a@b", "c@d", "", "件名", CheckState::Checked,
                          "line 1\r\nline 2"};
-        QCOMPARE(formatSettingsFile(v, NarrowCodec("UTF-8")),
+        QCOMPARE(formatSettingsFile(v, {"UTF-8"}),
                  QByteArray("smtp.example.jp\r\n 10 \r\na@b\r\nc@d\r\n\r\n"
                             "\xe4\xbb\xb6\xe5\x90\x8d\r\n 1 \r\nline 1\r\nline 2\r\n"));
-        QCOMPARE(formatSettingsFile(v, NarrowCodec("CP932")),
+        QCOMPARE(formatSettingsFile(v, {"CP932"}),
                  QByteArray("smtp.example.jp\r\n 10 \r\na@b\r\nc@d\r\n\r\n"
                             "\x8c\x8f\x96\xbc\r\n 1 \r\nline 1\r\nline 2\r\n"));
     }
@@ -231,7 +231,7 @@ private Q_SLOTS:
 
     void bodyEndingWithCrLfEndsFileWithTwo() {
         SettingsValues v{"mx", "5", "a@b", "c@d", "", "", CheckState::Unchecked, "x\r\n"};
-        QVERIFY(formatSettingsFile(v, NarrowCodec("UTF-8")).endsWith(" 0 \r\nx\r\n\r\n"));
+        QVERIFY(formatSettingsFile(v, {"UTF-8"}).endsWith(" 0 \r\nx\r\n\r\n"));
     }
 
     void olderShiftJisFileOnUtf8System() {
@@ -245,9 +245,99 @@ private Q_SLOTS:
         QCOMPARE(rig.controls.text(Ctl::txtSender), QString("送信者@例.jp"));
         QCOMPARE(rig.controls.text(Ctl::txtSubject), QString("件名①"));
         QCOMPARE(rig.controls.text(Ctl::txtData), QString("本文"));
-        // Written back in the locale's code page.
+        // Written back as it came, in CP932.
+        const QByteArray before = readFile(dir.filePath("vostrel.ini"));
         rig.store.save();
-        QVERIFY(readFile(dir.filePath("vostrel.ini")).contains("件名①"));
+        QCOMPARE(readFile(dir.filePath("vostrel.ini")), before);
+    }
+
+    // The code a file is written back in: the one it was read in; a new file, and one of
+    // ASCII alone, in the locale's.
+    void codeWrittenBack_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("file"); // "<none>": no file
+        QTest::addColumn<QString>("subject"); // typed into the subject; "<none>": nothing
+        QTest::addColumn<QByteArray>("saved");
+        const QString head = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n";
+        const auto file = [&](const QString &subject, const QString &body = "本文") {
+            return head + subject + "\r\n 0 \r\n" + body + "\r\n";
+        };
+        const auto in = [](const QByteArray &code, const QString &text) {
+            return encodeText(text, {code});
+        };
+        const auto withMark = [](const QByteArray &code, const QString &text) {
+            return encodeText(text, {code, true});
+        };
+        const QString none = "<none>";
+        QTest::newRow("UTF-8 under a Shift_JIS locale stays UTF-8")
+            << QByteArray("SHIFT_JIS") << in("UTF-8", file("件名😀")) << none
+            << in("UTF-8", file("件名😀"));
+        QTest::newRow("UTF-8 under a Shift_JIS locale, an emoji typed: UTF-8")
+            << QByteArray("SHIFT_JIS") << in("UTF-8", file("件名")) << "😀"
+            << in("UTF-8", file("😀"));
+        QTest::newRow("CP932 under a UTF-8 locale stays CP932")
+            << QByteArray("UTF-8") << in("CP932", file("件名①髙ｶﾅ")) << none
+            << in("CP932", file("件名①髙ｶﾅ"));
+        QTest::newRow("CP932 under a UTF-8 locale, CP932 typed: CP932")
+            << QByteArray("UTF-8") << in("CP932", file("件名")) << "題名～"
+            << in("CP932", file("題名～"));
+        QTest::newRow("CP932 under a UTF-8 locale, an emoji typed: UTF-8")
+            << QByteArray("UTF-8") << in("CP932", file("件名")) << "😀" << in("UTF-8", file("😀"));
+        QTest::newRow("CP932 under a UTF-8 locale, Unix's wave dash typed: UTF-8")
+            << QByteArray("UTF-8") << in("CP932", file("件名")) << "9\u301C5"
+            << in("UTF-8", file("9\u301C5"));
+        QTest::newRow("CP932 under a Shift_JIS locale, an emoji typed: ? in CP932")
+            << QByteArray("SHIFT_JIS") << in("CP932", file("件名")) << "件😀"
+            << in("CP932", file("件?"));
+        QTest::newRow("ASCII under a Shift_JIS locale: the locale's")
+            << QByteArray("SHIFT_JIS") << in("UTF-8", file("subject", "body")) << "件名"
+            << in("CP932", file("件名", "body"));
+        QTest::newRow("ASCII under a UTF-8 locale: the locale's")
+            << QByteArray("UTF-8") << in("CP932", file("subject", "body")) << "件名"
+            << in("UTF-8", file("件名", "body"));
+        QTest::newRow("no file under a Shift_JIS locale: the locale's")
+            << QByteArray("SHIFT_JIS") << QByteArray("<none>") << "件名"
+            << in("CP932", "localhost\r\n5\r\nsender@example.com\r\nrecipient@example.com\r\n"
+                           "\r\n件名\r\n 0 \r\n\r\n");
+        QTest::newRow("UTF-8 with a byte order mark keeps it")
+            << QByteArray("SHIFT_JIS") << withMark("UTF-8", file("件名")) << "題名"
+            << withMark("UTF-8", file("題名"));
+        QTest::newRow("ASCII after a UTF-8 byte order mark keeps it")
+            << QByteArray("UTF-8") << withMark("UTF-8", file("s", "b")) << none
+            << withMark("UTF-8", file("s", "b"));
+        QTest::newRow("UTF-16LE with its mark, as Windows Notepad writes")
+            << QByteArray("SHIFT_JIS") << withMark("UTF-16LE", file("件名😀")) << none
+            << withMark("UTF-16LE", file("件名😀"));
+        QTest::newRow("UTF-16LE, a subject typed")
+            << QByteArray("UTF-8") << withMark("UTF-16LE", file("件名")) << "😀"
+            << withMark("UTF-16LE", file("😀"));
+        QTest::newRow("UTF-16BE with its mark and LF line ends: UTF-16BE with CR LF")
+            << QByteArray("UTF-8")
+            << withMark("UTF-16BE", QString(file("件名", "b1\r\nb2")).replace("\r\n", "\n")) << none
+            << withMark("UTF-16BE", file("件名", "b1\r\nb2"));
+    }
+    void codeWrittenBack() {
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, subject);
+        QFETCH(QByteArray, saved);
+        QTemporaryDir dir;
+        if (file != "<none>")
+            writeFile(dir.filePath("vostrel.ini"), file);
+        {
+            Rig rig({.programDir = dir.path(), .codePage = locale});
+            rig.store.load();
+            if (subject != "<none>")
+                rig.controls.setText(Ctl::txtSubject, subject);
+            rig.store.save();
+            QVERIFY(rig.boxes.shown.isEmpty());
+        }
+        QCOMPARE(readFile(dir.filePath("vostrel.ini")), saved);
+        // Read again, and saved again unchanged: the same bytes.
+        Rig rig({.programDir = dir.path(), .codePage = locale});
+        rig.store.load();
+        rig.store.save();
+        QCOMPARE(readFile(dir.filePath("vostrel.ini")), saved);
     }
 
     void loads_data() {
@@ -491,7 +581,7 @@ private Q_SLOTS:
                                   "Line one\r\nLine two\rthree",
                                   CheckState::Checked,
                                   "body\r\nline 2"};
-        const QByteArray file = formatSettingsFile(held, NarrowCodec("UTF-8"));
+        const QByteArray file = formatSettingsFile(held, {"UTF-8"});
         QCOMPARE(file, QByteArray("mx\r\n5\r\na@b\r\nc@d\r\ne@f\r\nLine one Line two three\r\n"
                                   " 1 \r\nbody\r\nline 2\r\n"));
     }

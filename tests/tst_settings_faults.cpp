@@ -147,7 +147,7 @@ private Q_SLOTS:
             QFile f(path);
             QVERIFY(f.open(QIODevice::ReadOnly));
             const QByteArray bytes = f.readAll();
-            const SettingsFileContent c = splitSettingsText(decodeSettingsFile(bytes, utf8));
+            const SettingsFileContent c = splitSettingsText(decodeSettingsFile(bytes, utf8).text);
             // The old file or the new one, whole; never a mix or a cut.
             QCOMPARE(c.lines.size(), 7);
             QVERIFY(c.body);

@@ -145,7 +145,7 @@ void BM_SettingsLoad32MiB(benchmark::State &state) {
             "mx", "5", "a@b", "c@d", "", "", CheckState::Unchecked, makeBody(32 << 20, true)};
         QFile file(dir.filePath("vostrel.ini"));
         file.open(QIODevice::WriteOnly);
-        file.write(formatSettingsFile(v, NarrowCodec("UTF-8")));
+        file.write(formatSettingsFile(v, {"UTF-8"}));
     }
     fake::Rig rig({.programDir = dir.path()});
     for (auto _ : state) {

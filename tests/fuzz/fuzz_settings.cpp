@@ -25,16 +25,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const CheckState check = CheckState((data[0] >> 1) % 3);
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
-    const SettingsFileContent first = splitSettingsText(decodeSettingsFile(bytes, codec));
+    const SettingsFileContent first = splitSettingsText(decodeSettingsFile(bytes, codec).text);
     if (first.lines.size() > 7)
         std::abort();
     // One trip through the code page may lose what it cannot hold; from then on nothing
     // may change.
-    const QByteArray once = formatSettingsFile(valuesOf(first, check), codec);
-    const SettingsValues v1 = valuesOf(splitSettingsText(decodeSettingsFile(once, codec)), check);
-    const QByteArray twice = formatSettingsFile(v1, codec);
-    const SettingsValues v2 = valuesOf(splitSettingsText(decodeSettingsFile(twice, codec)), check);
-    if (v1 != v2 || formatSettingsFile(v2, codec) != twice)
+    const QByteArray once = formatSettingsFile(valuesOf(first, check), {codec.name()});
+    const SettingsValues v1 =
+        valuesOf(splitSettingsText(decodeSettingsFile(once, codec).text), check);
+    const QByteArray twice = formatSettingsFile(v1, {codec.name()});
+    const SettingsValues v2 =
+        valuesOf(splitSettingsText(decodeSettingsFile(twice, codec).text), check);
+    if (v1 != v2 || formatSettingsFile(v2, {codec.name()}) != twice)
         std::abort();
     // No line break stays in a one-line value; the body's are all CR LF.
     for (const QString &line : first.lines)
