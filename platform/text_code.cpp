@@ -76,18 +76,25 @@ DecodedText decodeText(QByteArrayView bytes, const QList<NarrowCodec> &narrowCod
     DecodedText best = decodeUnicode(unicodeCodes.back(), bytes, false);
     if (best.complete)
         return best;
-    qsizetype bestUnread = best.text.count(QChar::ReplacementCharacter);
+    // How far a code reads before the first byte it cannot: the bytes of what it read.
+    const auto readsUpTo = [](const DecodedText &d) {
+        const qsizetype unread = d.text.indexOf(QChar::ReplacementCharacter);
+        return encodeText(QStringView(d.text).first(unread < 0 ? d.text.size() : unread), d.code)
+            .size();
+    };
+    qsizetype bestReach = readsUpTo(best);
     for (const NarrowCodec &codec : narrowCodes) {
         if (codec.mimeName() == utf8)
             continue; // read as UTF-8 already
         bool ok = false;
-        QString text = codec.decode(bytes, &ok);
-        if (ok)
-            return {std::move(text), {codec.name()}, true};
-        const qsizetype unread = text.count(QChar::ReplacementCharacter);
-        if (unread < bestUnread) {
-            bestUnread = unread;
-            best = {std::move(text), {codec.name()}, false};
+        DecodedText read{codec.decode(bytes, &ok), {codec.name()}, false};
+        if (ok) {
+            read.complete = true;
+            return read;
+        }
+        if (const qsizetype reach = readsUpTo(read); reach > bestReach) {
+            bestReach = reach;
+            best = std::move(read);
         }
     }
     return best;

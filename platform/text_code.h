@@ -32,7 +32,8 @@ struct DecodedText {
 // begin with its byte order mark; UTF-8 when they begin with its byte order mark, or when
 // they are valid UTF-8 (text of ASCII alone is); else the first of narrowCodes in which they
 // are valid. Where no code reads every byte, the one of UTF-8 and narrowCodes that reads
-// the most (the first of them where several do), with U+FFFD for what it cannot read.
+// furthest before a byte it cannot read (the first of them where several do: a write cut
+// short reads as what it was written in), with U+FFFD for what it cannot read.
 //
 // A file whose code page is not known: decodeText(bytes, {NarrowCodec::system(), cp932}).
 // A server's text in UTF-8 or else Windows' Japanese: decodeText(bytes, {cp932}).

@@ -69,10 +69,13 @@ private Q_SLOTS:
         // The rule's one ambiguity: CP932 text that is valid UTF-8 as well reads as UTF-8.
         QTest::newRow("half-width ﾃｱ in CP932 is UTF-8's ñ")
             << QByteArray("\xc3\xb1") << utf8Locale << "ñ" << QByteArray("UTF-8") << false << true;
-        QTest::newRow("none reads every byte: CP932 cut after a lead byte reads most")
+        QTest::newRow("none reads every byte: CP932 cut after a lead byte reads furthest")
             << QByteArray("\x8c\x8f\x96") << utf8Locale << "件\uFFFD" << QByteArray("CP932")
             << false << false;
-        QTest::newRow("none reads every byte: as many unread either way, UTF-8")
+        QTest::newRow("none reads every byte: UTF-8 cut inside its last character")
+            << QByteArray("\xe4\xbb\xb6\xe5\x90\x8d\r\n\xe4\xbb") << sjisLocale
+            << "件名\r\n\uFFFD\uFFFD" << QByteArray("UTF-8") << false << false;
+        QTest::newRow("none reads every byte: as far either way, UTF-8")
             << QByteArray("a\x80"
                           "b")
             << utf8Locale << "a\uFFFDb" << QByteArray("UTF-8") << false << false;
