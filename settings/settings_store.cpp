@@ -40,6 +40,8 @@ void SettingsStore::load() {
     if (const std::optional<QByteArray> bytes = readWholeFile(file)) {
         const SettingsFileText read = decodeSettingsFile(*bytes, m_sv.codec);
         m_fileCode = read.code;
+        if (!read.complete)
+            m_unread = *bytes;
         const SettingsFileContent content = splitSettingsText(read.text);
         const QStringList &lines = content.lines;
         for (qsizetype i = 0; i < lines.size() && i < checkLine; ++i)
@@ -74,7 +76,11 @@ SettingsValues fieldValues(const Controls &c) {
 void SettingsStore::save() {
     const SettingsValues v = fieldValues(m_sv.controls);
     const TextCode code = settingsFileCode(m_fileCode, v, m_sv.codec);
-    if (replaceWholeFile(path(), formatSettingsFile(v, code)))
+    // What no code could read is kept aside before its place is taken, with the file's own
+    // mode; without that, the file is not replaced.
+    if (m_unread && replaceWholeFile(path() + QStringLiteral(".bak"), *m_unread, path()))
+        m_unread.reset();
+    if (!m_unread && replaceWholeFile(path(), formatSettingsFile(v, code)))
         m_fileCode = code;
     else
         m_sv.boxes.show(box_texts::saveFailed(), box_texts::titleError(), MsgButtons::Ok);

@@ -24,7 +24,9 @@ public:
     // frmMain Load: the defaults, then the file as far as it goes; the schedule stopped.
     void load();
     // frmMain Unload, up to the end of the process: writes the eight values. When the file
-    // cannot be written the old one stays as it was and the user is told.
+    // cannot be written the old one stays as it was and the user is told. A file that no
+    // code read every byte of is first copied to vostrel.ini.bak, once; when that cannot be
+    // written, the file is not replaced either.
     void save();
 
 private:
@@ -36,6 +38,8 @@ private:
     QString m_dir;
     // The code of the file as it was read, or last written, where it has one of its own.
     std::optional<TextCode> m_fileCode;
+    // The file as it was read, while it waits to be copied aside: bytes no code read.
+    std::optional<QByteArray> m_unread;
 };
 
 } // namespace vostrel

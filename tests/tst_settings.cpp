@@ -340,6 +340,95 @@ private Q_SLOTS:
         QCOMPARE(readFile(dir.filePath("vostrel.ini")), saved);
     }
 
+    // A file no code reads every byte of (a binary file, a write cut short elsewhere) is
+    // copied to vostrel.ini.bak as it was before the save replaces it, with its mode.
+    void unreadFileKeptAside_data() {
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("keptAside");
+        // Where the file is written back in CP932 under a Shift_JIS locale, the U+FFFD shown
+        // for what was not read is written as "?".
+        QTest::addColumn<bool>("questionMarks");
+        const QByteArray head = "mx\r\n5\r\na@b\r\nc@d\r\n\r\n";
+        const QByteArray utf8 = head + "\xe4\xbb\xb6\xe5\x90\x8d\r\n 0 \r\n\xe6\x9c";
+        const QByteArray cp932 = head + "\x8c\x8f\x96\xbc\r\n 0 \r\n\x96";
+        QTest::newRow("binary bytes")
+            << QByteArray("UTF-8") << QByteArray("\x80\x81\xff\xfd\r\n\x00\xa0", 8) << true
+            << false;
+        QTest::newRow("UTF-8 cut inside a character")
+            << QByteArray("UTF-8") << utf8 << true << false;
+        QTest::newRow("UTF-8 cut inside a character, under a Shift_JIS locale")
+            << QByteArray("SHIFT_JIS") << utf8 << true << false;
+        QTest::newRow("CP932 cut after a lead byte")
+            << QByteArray("UTF-8") << cp932 << true << false;
+        QTest::newRow("CP932 cut after a lead byte, under a Shift_JIS locale")
+            << QByteArray("SHIFT_JIS") << cp932 << true << true;
+        QTest::newRow("UTF-16 of an odd length")
+            << QByteArray("UTF-8") << QByteArray("\xff\xfem\x00x\x00\r", 7) << true << false;
+        QTest::newRow("a file every byte of which is read: none")
+            << QByteArray("SHIFT_JIS") << cp932 + "\x7b" << false << false;
+    }
+    void unreadFileKeptAside() {
+        QFETCH(QByteArray, locale);
+        QFETCH(QByteArray, file);
+        QFETCH(bool, keptAside);
+        QFETCH(bool, questionMarks);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("vostrel.ini");
+        const QString bak = dir.filePath("vostrel.ini.bak");
+        writeFile(ini, file);
+        QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        SettingsValues shown;
+        {
+            Rig rig({.programDir = dir.path(), .codePage = locale});
+            rig.store.load();
+            shown = fieldValues(rig.controls);
+            rig.store.save();
+            QVERIFY(rig.boxes.shown.isEmpty());
+            if (keptAside) {
+                QCOMPARE(readFile(bak), file);
+                QCOMPARE(QFile::permissions(bak), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                      QFileDevice::ReadUser |
+                                                      QFileDevice::WriteUser);
+                // Once: a second save leaves it as it is.
+                writeFile(bak, "changed since");
+                rig.store.save();
+                QCOMPARE(readFile(bak), QByteArray("changed since"));
+            } else {
+                QVERIFY(!QFile::exists(bak));
+            }
+        }
+        // The file saved reads back whole, as the fields showed it.
+        const QByteArray saved = readFile(ini);
+        QVERIFY(decodeSettingsFile(saved, NarrowCodec(locale)).complete);
+        Rig rig({.programDir = dir.path(), .codePage = locale});
+        rig.store.load();
+        if (questionMarks) {
+            for (const TextLine &line : textLines)
+                (shown.*line.value).replace(QChar::ReplacementCharacter, u'?');
+            shown.body.replace(QChar::ReplacementCharacter, u'?');
+        }
+        QCOMPARE(fieldValues(rig.controls), shown);
+        // Read whole, it is put aside no more.
+        QVERIFY(QFile::remove(bak) || !keptAside);
+        rig.store.save();
+        QVERIFY(!QFile::exists(bak));
+    }
+
+    void unreadFileNotReplacedWithoutItsCopy() {
+        // vostrel.ini.bak cannot be written (a directory of that name): the file stays.
+        QTemporaryDir dir;
+        const QByteArray file = "mx\r\n\x80\r\n";
+        writeFile(dir.filePath("vostrel.ini"), file);
+        QVERIFY(QDir(dir.path()).mkdir("vostrel.ini.bak"));
+        Rig rig({.programDir = dir.path()});
+        rig.store.load();
+        rig.controls.setText(Ctl::txtSmtpHost, "new.host");
+        rig.store.save();
+        QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
+        QCOMPARE(readFile(dir.filePath("vostrel.ini")), file);
+    }
+
     void loads_data() {
         QTest::addColumn<QByteArray>("file"); // "<none>": no file; "<dir>": a directory
         QTest::addColumn<SettingsValues>("fields");
