@@ -20,8 +20,11 @@ int main(int argc, char *argv[]) {
     vostrel::FrmMain window(qt.services());
     qt.boxes.setParent(&window);
     // A logout, a closed terminal, systemd and Ctrl+C close the window as its close box
-    // does: the fields are saved, then the program ends.
-    vostrel::QtEndRequests endRequests(&app, [&window] { window.close(); });
+    // does: the fields are saved, then the program ends. No box waits for an answer then.
+    vostrel::QtEndRequests endRequests(&app, [&] {
+        qt.boxes.endRequested();
+        window.close();
+    });
     window.show();
     return app.exec();
 }

@@ -89,6 +89,8 @@ private:
 } // namespace
 
 MsgAnswer QtMessageBoxes::show(const QString &text, const QString &title, MsgButtons buttons) {
+    if (m_ending && buttons == MsgButtons::Ok)
+        return MsgAnswer::Ok;
     ScreenFittedBox box(m_parent);
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowTitle(title);
@@ -111,10 +113,21 @@ MsgAnswer QtMessageBoxes::show(const QString &text, const QString &title, MsgBut
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     keepBoxInReach(&box);
-    const int answer = box.exec();
     if (buttons == MsgButtons::Ok)
+        m_openOkBoxes.append(&box);
+    const int answer = box.exec();
+    if (buttons == MsgButtons::Ok) {
+        m_openOkBoxes.removeAll(&box);
         return MsgAnswer::Ok;
+    }
     return answer == QMessageBox::Yes ? MsgAnswer::Yes : MsgAnswer::No;
+}
+
+void QtMessageBoxes::endRequested() {
+    m_ending = true;
+    for (const QPointer<QMessageBox> &box : std::as_const(m_openOkBoxes))
+        if (box)
+            box->done(QMessageBox::Ok);
 }
 
 } // namespace vostrel

@@ -10,7 +10,11 @@
 #include <QTest>
 
 #include <csignal>
+#include <memory>
 #include <sys/prctl.h>
+#include <unistd.h>
+
+#include "fakes/tmpfs_mount.h"
 
 namespace {
 
@@ -119,6 +123,85 @@ private Q_SLOTS:
         QVERIFY(lines.size() >= 8);
         QCOMPARE(lines[0], QByteArray("typed.example\r"));
         QCOMPARE(lines[2], QByteArray("me@typed.example\r"));
+    }
+
+    // On a read-only file system the save at the end fails, and its box, 「設定ファイルを保存
+    // できませんでした。」, would wait for an answer. An end request is its OK: the program ends
+    // at once, whether the request came while the box was open (a logout after the user
+    // closed the window) or is what closed the window (a logout that finds a full disk).
+    void endRequestAnswersTheFailedSave_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<bool>("boxOpenFirst");
+        QTest::newRow("SIGTERM while the box is open") << "SIGTERM" << true;
+        QTest::newRow("SIGHUP while the box is open") << "SIGHUP" << true;
+        QTest::newRow("SIGTERM closes the window: the box waits for nothing") << "SIGTERM" << false;
+    }
+    void endRequestAnswersTheFailedSave() {
+        QFETCH(QString, ending);
+        QFETCH(bool, boxOpenFirst);
+        QTemporaryDir dir;
+        const QString program = dir.filePath("vostrel");
+        const QString ini = dir.filePath("vostrel.ini");
+        const QByteArray old = "old.example\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\n\r\n";
+        // Root writes anywhere: for root the program's directory is a tmpfs mounted
+        // read-only, for a user one he may not write.
+        std::unique_ptr<vostrel::fake::TmpfsMount> mount;
+        if (geteuid() == 0) {
+            mount = std::make_unique<vostrel::fake::TmpfsMount>(dir.path(), "256m");
+            QVERIFY2(mount->ok(), "could not mount a tmpfs (mount -t tmpfs)");
+        }
+        QVERIFY(QFile::copy(VOSTREL_PROGRAM, program));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        if (mount) {
+            QVERIFY(mount->makeReadOnly());
+        } else {
+            QVERIFY(QFile::setPermissions(ini, QFileDevice::ReadOwner));
+            QVERIFY(
+                QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        }
+        {
+            QProcess vostrel;
+            dieWithParent(vostrel);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("DISPLAY", m_display);
+            env.insert("QT_QPA_PLATFORM", "xcb");
+            env.insert("XDG_RUNTIME_DIR", m_runtime.path());
+            env.remove("WAYLAND_DISPLAY");
+            env.remove("SESSION_MANAGER");
+            vostrel.setProcessEnvironment(env);
+            vostrel.start(program, {});
+            QVERIFY(vostrel.waitForStarted(10000));
+            QString window;
+            QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed("Vostrel")).isEmpty(), 20000);
+            // The window stands once the end requests are heard.
+            if (boxOpenFirst) {
+                xdotool({"windowfocus", "--sync", window});
+                // 閉じる(&C), Yes: the save fails and says so.
+                xdotool({"key", "alt+c"});
+                QString question;
+                QTRY_VERIFY_WITH_TIMEOUT(!(question = windowNamed("終了確認")).isEmpty(), 20000);
+                xdotool({"windowfocus", "--sync", question});
+                xdotool({"key", "Return"});
+                QTRY_VERIFY_WITH_TIMEOUT(!windowNamed("エラー").isEmpty(), 20000);
+                QCOMPARE(vostrel.state(), QProcess::Running);
+            }
+            ::kill(pid_t(vostrel.processId()), ending == "SIGTERM" ? SIGTERM : SIGHUP);
+            QVERIFY2(vostrel.waitForFinished(15000), "the program waited on its box");
+            QCOMPARE(vostrel.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(vostrel.exitCode(), 0);
+        }
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), old);
+        if (!mount)
+            QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner);
+        mount.reset();
+        QVERIFY(!vostrel::fake::TmpfsMount::isMountPoint(dir.path()));
     }
 
 private:
