@@ -51,6 +51,21 @@ TextCode settingsFileCode(const std::optional<TextCode> &fileCode, const Setting
     return holdsAll ? *fileCode : TextCode{"UTF-8"};
 }
 
+SettingsFileBytes settingsFileToSave(const std::optional<TextCode> &fileCode,
+                                     const SettingsValues &values, const NarrowCodec &locale) {
+    SettingsFileBytes file;
+    file.code = settingsFileCode(fileCode, values, locale);
+    file.bytes = formatSettingsFile(values, file.code);
+    if (file.code.isUnicode())
+        return file; // read as what it is: its byte order mark, or valid UTF-8
+    const std::optional<TextCode> readAs = decodeSettingsFile(file.bytes, locale).code;
+    if (readAs && NarrowCodec(readAs->name).mimeName() != NarrowCodec(file.code.name).mimeName()) {
+        file.code = {"UTF-8"};
+        file.bytes = formatSettingsFile(values, file.code);
+    }
+    return file;
+}
+
 namespace {
 
 // Where the line that begins at pos ends, and where the next begins: at a CR LF, a lone CR

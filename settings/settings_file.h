@@ -93,6 +93,16 @@ SettingsFileText decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &
 TextCode settingsFileCode(const std::optional<TextCode> &fileCode, const SettingsValues &values,
                           const NarrowCodec &locale);
 
+// The file a save writes: the values in the code settingsFileCode gives, unless the bytes
+// would then read as another code's at the next start (text of CP932 can be valid UTF-8,
+// or valid in the locale's code page: ﾃｱ alone in CP932 is UTF-8's ñ); then in UTF-8.
+struct SettingsFileBytes {
+    QByteArray bytes;
+    TextCode code;
+};
+SettingsFileBytes settingsFileToSave(const std::optional<TextCode> &fileCode,
+                                     const SettingsValues &values, const NarrowCodec &locale);
+
 // Lines 1 to 7 each end at a CR LF, a lone LF or a lone CR, whichever comes first: none of
 // their values holds a line break of its own. The body is everything after line 7 without
 // the one line end that closes the file; each CR LF, lone LF or lone CR in it is one line

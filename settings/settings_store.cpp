@@ -75,13 +75,13 @@ SettingsValues fieldValues(const Controls &c) {
 
 void SettingsStore::save() {
     const SettingsValues v = fieldValues(m_sv.controls);
-    const TextCode code = settingsFileCode(m_fileCode, v, m_sv.codec);
+    const SettingsFileBytes file = settingsFileToSave(m_fileCode, v, m_sv.codec);
     // What no code could read is kept aside before its place is taken, with the file's own
     // mode; without that, the file is not replaced.
     if (m_unread && replaceWholeFile(path() + QStringLiteral(".bak"), *m_unread, path()))
         m_unread.reset();
-    if (!m_unread && replaceWholeFile(path(), formatSettingsFile(v, code)))
-        m_fileCode = code;
+    if (!m_unread && replaceWholeFile(path(), file.bytes))
+        m_fileCode = file.code;
     else
         m_sv.boxes.show(box_texts::saveFailed(), box_texts::titleError(), MsgButtons::Ok);
 }

@@ -289,6 +289,14 @@ private Q_SLOTS:
         QTest::newRow("CP932 under a Shift_JIS locale, an emoji typed: ? in CP932")
             << QByteArray("SHIFT_JIS") << in("CP932", file("件名")) << "件😀"
             << in("CP932", file("件?"));
+        // Half-width ﾃｱ in CP932 is valid UTF-8 for ñ: left alone in a file, it would read as
+        // that at the next start.
+        QTest::newRow("CP932 that would read as UTF-8 once saved: UTF-8")
+            << QByteArray("UTF-8") << in("CP932", file("件名", "ﾃｱ")) << "s"
+            << in("UTF-8", file("s", "ﾃｱ"));
+        QTest::newRow("CP932 that would read as UTF-8 once saved, under a Shift_JIS locale")
+            << QByteArray("SHIFT_JIS") << in("CP932", file("件名", "ﾃｱ")) << "s"
+            << in("UTF-8", file("s", "ﾃｱ"));
         QTest::newRow("ASCII under a Shift_JIS locale: the locale's")
             << QByteArray("SHIFT_JIS") << in("UTF-8", file("subject", "body")) << "件名"
             << in("CP932", file("件名", "body"));
