@@ -1,7 +1,10 @@
-// The settings file reader on arbitrary bytes, and the writer's round trip.
-// Invariants: no crash; whatever the reader makes of a file, the writer writes it so that
-// the reader gets exactly the same values back, and writing those again gives the same bytes;
-// a single-line value loses no more than its line breaks.
+// The settings file reader on arbitrary bytes, and the writer's round trip, under a UTF-8, a
+// Shift_JIS and an EUC-JP locale. Invariants: no crash; no line break stays in a one-line
+// value, and the body's are all CR LF; what the reader makes of a file it read every byte
+// of, written in the code the rules choose, reads back as exactly the same values: decode,
+// format, decode is the identity on them. A file with bytes no code reads may lose them at
+// the first save (U+FFFD as "?" in CP932); what the program wrote always reads back whole,
+// and from then on nothing changes, not a byte.
 #include <cstdlib>
 
 #include "settings/settings_file.h"
@@ -16,35 +19,52 @@ SettingsValues valuesOf(const SettingsFileContent &c, CheckState check) {
             line(4), line(5), check,   c.body.value_or(QString())};
 }
 
+struct Trip {
+    SettingsValues values;
+    std::optional<TextCode> code;
+    bool complete;
+};
+
+Trip read(const QByteArray &bytes, const NarrowCodec &locale, CheckState check) {
+    const SettingsFileText text = decodeSettingsFile(bytes, locale);
+    const SettingsFileContent content = splitSettingsText(text.text);
+    if (content.lines.size() > 7)
+        std::abort();
+    return {valuesOf(content, check), text.code, text.complete};
+}
+
+// What a save writes of what was read.
+QByteArray written(const Trip &trip, const NarrowCodec &locale) {
+    return settingsFileToSave(trip.code, trip.values, locale).bytes;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
-    const NarrowCodec codec(data[0] & 1 ? "CP932" : "UTF-8");
-    const CheckState check = CheckState((data[0] >> 1) % 3);
+    static const NarrowCodec locales[] = {NarrowCodec("UTF-8"), NarrowCodec("SHIFT_JIS"),
+                                          NarrowCodec("EUC-JP")};
+    const NarrowCodec &locale = locales[data[0] % 3];
+    const CheckState check = CheckState((data[0] / 3) % 3);
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
-    const SettingsFileContent first = splitSettingsText(decodeSettingsFile(bytes, codec).text);
-    if (first.lines.size() > 7)
-        std::abort();
-    // One trip through the code page may lose what it cannot hold; from then on nothing
-    // may change.
-    const QByteArray once = formatSettingsFile(valuesOf(first, check), {codec.name()});
-    const SettingsValues v1 =
-        valuesOf(splitSettingsText(decodeSettingsFile(once, codec).text), check);
-    const QByteArray twice = formatSettingsFile(v1, {codec.name()});
-    const SettingsValues v2 =
-        valuesOf(splitSettingsText(decodeSettingsFile(twice, codec).text), check);
-    if (v1 != v2 || formatSettingsFile(v2, {codec.name()}) != twice)
-        std::abort();
-    // No line break stays in a one-line value; the body's are all CR LF.
-    for (const QString &line : first.lines)
-        if (line.contains(u'\r') || line.contains(u'\n'))
+    const Trip first = read(bytes, locale, check);
+    for (const TextLine &line : textLines)
+        if ((first.values.*line.value).contains(u'\r') ||
+            (first.values.*line.value).contains(u'\n'))
             std::abort();
-    if (const QString body = first.body.value_or(QString());
-        body.count(u'\r') != body.count(QStringLiteral("\r\n")) ||
+    const QString &body = first.values.body;
+    if (body.count(u'\r') != body.count(QStringLiteral("\r\n")) ||
         body.count(u'\n') != body.count(QStringLiteral("\r\n")))
+        std::abort();
+
+    const QByteArray once = written(first, locale);
+    const Trip second = read(once, locale, check);
+    if (!second.complete || (first.complete && second.values != first.values))
+        std::abort();
+    const QByteArray twice = written(second, locale);
+    if (twice != once || read(twice, locale, check).values != second.values)
         std::abort();
     return 0;
 }
