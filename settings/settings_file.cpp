@@ -70,7 +70,7 @@ namespace {
 
 // Where the line that begins at pos ends, and where the next begins: at a CR LF, a lone CR
 // or a lone LF, or at the end of the text.
-std::pair<qsizetype, qsizetype> lineEnd(const QString &text, qsizetype pos) {
+std::pair<qsizetype, qsizetype> lineEnd(QStringView text, qsizetype pos) {
     const qsizetype size = text.size();
     while (pos < size && text[pos] != u'\r' && text[pos] != u'\n')
         ++pos;
@@ -80,21 +80,18 @@ std::pair<qsizetype, qsizetype> lineEnd(const QString &text, qsizetype pos) {
     return {pos, pos + (crLf ? 2 : 1)};
 }
 
-// The body's lines with CR LF between them, as the text box has them.
+// The body's lines with CR LF between them, as the text box has them; a line at a time.
 QString withCrLf(QStringView body) {
     QString out;
     out.reserve(body.size() + body.size() / 32);
-    for (qsizetype i = 0; i < body.size(); ++i) {
-        const QChar c = body[i];
-        if (c == u'\r' || c == u'\n') {
-            out += QStringLiteral("\r\n");
-            if (c == u'\r' && i + 1 < body.size() && body[i + 1] == u'\n')
-                ++i;
-        } else {
-            out += c;
-        }
+    for (qsizetype pos = 0;;) {
+        const auto [end, next] = lineEnd(body, pos);
+        out += body.sliced(pos, end - pos);
+        if (end == body.size())
+            return out;
+        out += QStringLiteral("\r\n");
+        pos = next;
     }
-    return out;
 }
 
 } // namespace
