@@ -155,7 +155,7 @@ private Q_SLOTS:
         QFETCH(QString, layout);
         QFETCH(int, mode);
         QFETCH(bool, otherOwner);
-        if (geteuid() != 0 && (otherOwner || !(mode & 0200)))
+        if (geteuid() != 0 && (otherOwner || (layout != "dangling link" && !(mode & 0200))))
             QSKIP("only root may give a file another owner, or replace one it may not write");
         QTemporaryDir dir;
         QTemporaryDir elsewhere;
