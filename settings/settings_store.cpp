@@ -1,6 +1,7 @@
 #include "settings/settings_store.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "platform/box_texts.h"
 #include "platform/whole_file.h"
@@ -37,7 +38,11 @@ void SettingsStore::load() {
 
     Controls &c = m_sv.controls;
     const QString file = path();
-    if (const std::optional<QByteArray> bytes = readWholeFile(file)) {
+    const std::optional<QByteArray> bytes = readWholeFile(file);
+    // A file there that cannot be read (an I/O error, no read permission) is never written
+    // over: what it holds would be lost for the defaults.
+    m_notRead = !bytes && QFileInfo(file).isFile();
+    if (bytes) {
         const SettingsFileText read = decodeSettingsFile(*bytes, m_sv.codec);
         m_fileCode = read.code;
         if (!read.complete)
@@ -80,7 +85,7 @@ void SettingsStore::save() {
     // mode; without that, the file is not replaced.
     if (m_unread && replaceWholeFile(path() + QStringLiteral(".bak"), *m_unread, path()))
         m_unread.reset();
-    if (!m_unread && replaceWholeFile(path(), file.bytes))
+    if (!m_unread && !m_notRead && replaceWholeFile(path(), file.bytes))
         m_fileCode = file.code;
     else
         m_sv.boxes.show(box_texts::saveFailed(), box_texts::titleError(), MsgButtons::Ok);

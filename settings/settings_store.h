@@ -26,7 +26,7 @@ public:
     // frmMain Unload, up to the end of the process: writes the eight values. When the file
     // cannot be written the old one stays as it was and the user is told. A file that no
     // code read every byte of is first copied to vostrel.ini.bak, once; when that cannot be
-    // written, the file is not replaced either.
+    // written, the file is not replaced either. Nor is a file that could not be read.
     void save();
 
 private:
@@ -40,6 +40,8 @@ private:
     std::optional<TextCode> m_fileCode;
     // The file as it was read, while it waits to be copied aside: bytes no code read.
     std::optional<QByteArray> m_unread;
+    // The file was there at start-up, but could not be read.
+    bool m_notRead = false;
 };
 
 } // namespace vostrel

@@ -529,18 +529,35 @@ private Q_SLOTS:
             QVERIFY(!QFile::exists(path)); // nothing is written before the window closes
     }
 
-    void unreadableFile() {
-        if (geteuid() == 0)
-            QSKIP("root reads any file; permissions cannot make it unreadable");
+    // A file there that the program may not read keeps what it holds: the window starts
+    // with the defaults, and the close writes nothing over it. Root may read any file, so as
+    // root the program reads it as nobody (seteuid drops that right) and saves as root.
+    void unreadableFileIsNotWrittenOver() {
         QTemporaryDir dir;
+        QVERIFY(QFile::setPermissions(
+            dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ExeGroup | QFileDevice::ExeOther));
         const QString path = dir.filePath("vostrel.ini");
-        writeFile(path, "mx\r\n10\r\n");
-        QFile::setPermissions(path, QFileDevice::WriteOwner);
+        const QByteArray old = "mx\r\n10\r\n";
+        writeFile(path, old);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         const QString files = dir.path();
         Rig rig({.programDir = files});
+        const uid_t nobody = 65534;
+        if (geteuid() == 0)
+            QCOMPARE(seteuid(nobody), 0);
         rig.store.load();
+        if (geteuid() == nobody)
+            QCOMPARE(seteuid(0), 0);
         QCOMPARE(rig.controls.text(Ctl::txtSmtpHost), QString("localhost"));
         QCOMPARE(rig.schedule.sendSpan(), 5);
+
+        rig.controls.setText(Ctl::txtSmtpHost, "typed.example");
+        rig.store.save();
+        QCOMPARE(rig.boxes.shown.size(), 1);
+        QCOMPARE(rig.boxes.shown[0].text, QString("設定ファイルを保存できませんでした。"));
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(path), old);
     }
 
     void hugeBody() {
