@@ -78,7 +78,7 @@ private Q_SLOTS:
         env.remove("SESSION_MANAGER");
         vostrel.setProcessEnvironment(env);
         if (bySessionManager)
-            vostrel.start(VOSTREL_XSMP_TOOL, {"--strict", "-t", "stdin", "--", program});
+            vostrel.start(VOSTREL_XSMP_TOOL, {"--", program});
         else
             vostrel.start(program, {});
         QVERIFY(vostrel.waitForStarted(10000));
