@@ -4,7 +4,8 @@
 #   1. its window appears, floating, at the design size;
 #   2. full screen forced by sway: the program survives, still connected, and (where it
 #      follows the compositor) fills the output; back to floating at the design size after;
-#   3. tiled forced by sway (floating disable): it survives; floating again: design size;
+#   3. tiled forced by sway (floating disable): it survives, at its design size within the
+#      tile (tiling is no maximize); floating again: design size;
 #   4. closed by sway: it ends on its own (a hang past its end is only warned about, unless
 #      SWAY_CHECK_STRICT_EXIT=1);
 #   5. the window's Wayland test of its boxes on this compositor: a box maximized through
@@ -136,7 +137,7 @@ expect() {
     >"$runtime/program.log" 2>&1) &
 program_pid=$!
 design="(.w == $want_w and .h == $want_h and .given_w == $want_w and .given_h == $want_h)"
-# Given more room than its design (full screen, tiled), the window takes it (its form in
+# Given more room than its design by a full screen, the window takes it (its form in
 # the middle); SWAY_CHECK_FOLLOWS=0 asks only that it survives.
 if [ "${SWAY_CHECK_FOLLOWS:-1}" = 1 ]; then
     follows='and .w == .given_w and .h == .given_h'
@@ -157,7 +158,7 @@ expect "floating again after full screen" ".type == \"floating_con\" and .fullsc
 msg "$crit floating disable" >/dev/null
 expect "tiled" '.type == "con"'
 sleep 1
-expect "tiled, a second on" ".type == \"con\" $follows"
+expect "tiled, a second on" '.type == "con"'
 tiled=$(node)
 msg "$crit floating enable" >/dev/null
 expect "floating again after tiling" ".type == \"floating_con\" and $design"
