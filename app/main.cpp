@@ -19,6 +19,7 @@ int main(int argc, char *argv[]) {
     vostrel::QtProgramServices qt;
     vostrel::FrmMain window(qt.services());
     qt.boxes.setParent(&window);
+    vostrel::nameDesktopEntry(&window);
     // A logout, a closed terminal, systemd and Ctrl+C close the window as its close box
     // does: the fields are saved, then the program ends.
     vostrel::QtEndRequests endRequests(&app, [&window] { window.close(); });

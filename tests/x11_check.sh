@@ -40,6 +40,11 @@ done
 classes=$(xprop -id "$window" WM_CLASS)
 echo "$classes"
 echo "$classes" | grep -q "\"$wm_class\"" || { echo "x11_check: WM_CLASS is not $wm_class" >&2; exit 1; }
+# The desktop entry named on the window itself, as KWin matches a window to its entry.
+entry_file=$(xprop -id "$window" _KDE_NET_WM_DESKTOP_FILE)
+echo "$entry_file"
+[ "$entry_file" = "_KDE_NET_WM_DESKTOP_FILE(UTF8_STRING) = \"$(basename "$entry" .desktop)\"" ] ||
+    { echo "x11_check: the window names no desktop entry $(basename "$entry" .desktop)" >&2; exit 1; }
 # _MOTIF_WM_HINTS: flags, functions, decorations, ...; maximize is function bit 0x10 and
 # decoration bit 0x40, and "all" (bit 0x1) would include it.
 hints=$(xprop -id "$window" _MOTIF_WM_HINTS | sed 's/.*= //')
