@@ -13,7 +13,11 @@ int main(int argc, char *argv[]) {
         std::fputs(vostrel::noDisplayMessage(argv[0]).c_str(), stderr);
         return 1;
     }
+    // A display named but gone (an X server or a compositor that has ended) says so in one
+    // line too, rather than in Qt's six and an abort.
+    vostrel::DisplayOpening opening(argv[0]);
     QApplication app(argc, argv);
+    opening.opened();
     vostrel::setDesktopIdentity();
     vostrel::installQtTranslations(app);
     vostrel::QtProgramServices qt;
