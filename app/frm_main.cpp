@@ -178,6 +178,12 @@ void FrmMain::buildControls() {
                                          cmdStart,    cmdStop,     cmdVer};
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    // The status line takes no focus from Tab, but holds it while a pass has 送信テスト off;
+    // Tab goes on from it as from the button. (Qt places only a widget that takes the focus.)
+    lblStatus->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(cmdSendTest, lblStatus);
+    setTabOrder(lblStatus, cmdClose);
+    lblStatus->setFocusPolicy(Qt::NoFocus);
     // No button is a default or cancel button: Enter and Esc press nothing.
     auto *buttonFocus = new ButtonFocus(this);
     for (QPushButton *b : {cmdVer, cmdStart, cmdStop, cmdSendTest, cmdClose}) {
