@@ -233,16 +233,24 @@ kill -TERM "$LISTENER" 2>/dev/null || true
 
 # --- Phase 2: what Orca says -------------------------------------------------------------
 if [[ $ORCA == 1 ]]; then
-    # Orca refuses to start while another "orca" process of this user exists.
-    deadline=$((SECONDS + STEP_TIMEOUT))
-    while pgrep -u "$(id -u)" -x orca >/dev/null; do
-        ((SECONDS < deadline)) || fail "phase 2: another Orca runs for this user (Orca allows one)"
-        sleep 0.1
-    done
-    APP_LOG=app2.log start_app "$@"
     # A terminal makes Python line-buffer Orca's debug file, so each line can be waited for.
-    script -qfec "orca -u '$TMP/prefs' -d speech -e braille-monitor --debug-file /dev/tty" \
-        "$TMP/orca.log" </dev/null >/dev/null 2>&1 &
+    orca=(script -qfec "orca -u '$TMP/prefs' -d speech -e braille-monitor --debug-file /dev/tty"
+        "$TMP/orca.log")
+    # Orca refuses to start while another "orca" process of this user exists: another
+    # suite's, run at the same time. Where it can (as root), Orca runs in a process namespace
+    # of its own, where it sees no other; its script(1) is the namespace's first process, and
+    # all in it end with it. Elsewhere the check waits for the other Orca to end.
+    if [[ $(id -u) == 0 ]] && unshare --pid --fork --kill-child --mount-proc true 2>/dev/null; then
+        orca=(unshare --pid --fork --kill-child --mount-proc "${orca[@]}")
+    else
+        deadline=$((SECONDS + STEP_TIMEOUT))
+        while pgrep -u "$(id -u)" -x orca >/dev/null; do
+            ((SECONDS < deadline)) || fail "phase 2: another Orca runs for this user (Orca allows one)"
+            sleep 0.1
+        done
+    fi
+    APP_LOG=app2.log start_app "$@"
+    "${orca[@]}" </dev/null >/dev/null 2>&1 &
     PIDS+=($!)
     ORCA_PID=$!
     wait_for "$TMP/orca.log" "SCRIPT MANAGER: Setting active script: $APP_NAME " "$ORCA_PID" || {
