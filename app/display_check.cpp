@@ -42,7 +42,8 @@ std::string displayFailedMessage(const char *program) {
         if (v && *v)
             named += std::string(named.empty() ? "" : ", ") + name + "=" + v;
     }
-    return "vostrel: cannot open the display (" + (named.empty() ? std::string("none named") : named) +
+    return "vostrel: cannot open the display (" +
+           (named.empty() ? std::string("none named") : named) +
            "); to try it without one: xvfb-run -a " + program + "\n";
 }
 
@@ -58,8 +59,7 @@ void DisplayOpening::opened() {
     s_holding = false;
     qInstallMessageHandler(s_previous);
     for (Held &h : s_held) {
-        const QMessageLogContext context(h.file.isNull() ? nullptr : h.file.constData(),
-                                         h.line,
+        const QMessageLogContext context(h.file.isNull() ? nullptr : h.file.constData(), h.line,
                                          h.function.isNull() ? nullptr : h.function.constData(),
                                          h.category.isNull() ? nullptr : h.category.constData());
         qt_message_output(h.type, context, h.message);

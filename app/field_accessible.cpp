@@ -13,7 +13,8 @@ class FieldAccessible final : public QAccessibleWidget,
                               public QAccessibleTextInterface,
                               public QAccessibleEditableTextInterface {
 public:
-    explicit FieldAccessible(QLineEdit *edit) : QAccessibleWidget(edit, QAccessible::EditableText) {}
+    explicit FieldAccessible(QLineEdit *edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText) {}
 
     QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
 
@@ -103,7 +104,9 @@ public:
     }
 
     // Editing.
-    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+    void deleteText(int startOffset, int endOffset) override {
+        replaceText(startOffset, endOffset, {});
+    }
     void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
     void replaceText(int startOffset, int endOffset, const QString &text) override {
         QString t = edit()->text();
@@ -204,7 +207,12 @@ void FieldEdit::focusInEvent(QFocusEvent *event) {
     if (tab && QAccessible::isActive()) {
         s_focusing = this;
         QMetaObject::invokeMethod(
-            this, [this] { if (s_focusing == this) focusDone(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                if (s_focusing == this)
+                    focusDone();
+            },
+            Qt::QueuedConnection);
     }
     QLineEdit::focusInEvent(event);
 }

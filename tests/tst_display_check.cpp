@@ -78,14 +78,15 @@ private Q_SLOTS:
     }
 
     void aDisplayThatIsGoneSaysSoInOneLine_data() {
-        QTest::addColumn<bool>("x11");           // DISPLAY names an X server that is gone
-        QTest::addColumn<bool>("wayland");       // WAYLAND_DISPLAY names a compositor that is gone
+        QTest::addColumn<bool>("x11");            // DISPLAY names an X server that is gone
+        QTest::addColumn<bool>("wayland");        // WAYLAND_DISPLAY names a compositor that is gone
         QTest::addColumn<QByteArray>("platform"); // QT_QPA_PLATFORM
         QTest::newRow("X server gone") << true << false << QByteArray();
         QTest::newRow("compositor gone") << false << true << QByteArray();
         QTest::newRow("both gone") << true << true << QByteArray();
         QTest::newRow("X server gone, xcb asked for") << true << false << QByteArray("xcb");
-        QTest::newRow("no compositor, wayland asked for") << false << false << QByteArray("wayland");
+        QTest::newRow("no compositor, wayland asked for")
+            << false << false << QByteArray("wayland");
     }
     void aDisplayThatIsGoneSaysSoInOneLine() {
         QFETCH(bool, x11);

@@ -809,7 +809,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("subject"); // the Subject line that goes out
         QTest::newRow("0: the subject typed") << QByteArray(" 0 ") << QByteArray("kept subject");
         QTest::newRow("1: the send time") << QByteArray(" 1 ") << QByteArray("9:05");
-        QTest::newRow("2 (grey): the subject typed") << QByteArray(" 2 ") << QByteArray("kept subject");
+        QTest::newRow("2 (grey): the subject typed")
+            << QByteArray(" 2 ") << QByteArray("kept subject");
     }
     void checkStateFromTheFileSendsAndSaves() {
         // Only a box checked (state 1) makes the send time the subject; grey is not checked,
@@ -817,9 +818,10 @@ private Q_SLOTS:
         QFETCH(QByteArray, line7);
         QFETCH(QByteArray, subject);
         ScriptedSmtpServer server;
-        WindowRig win({.ini = "127.0.0.1\r\n5\r\na@example.jp\r\nc@example.jp\r\n\r\nkept subject\r\n" +
-                              line7 + "\r\nbody\r\n",
-                       .smtpPort = server.port()});
+        WindowRig win(
+            {.ini = "127.0.0.1\r\n5\r\na@example.jp\r\nc@example.jp\r\n\r\nkept subject\r\n" +
+                    line7 + "\r\nbody\r\n",
+             .smtpPort = server.port()});
         win.clock.reading = {9, 5};
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdSendTest), Qt::LeftButton);

@@ -179,12 +179,12 @@ private Q_SLOTS:
     }
 
     void keysDuringAPassPressNothing_data() {
-        QTest::addColumn<QList<int>>("keys"); // typed while the pass runs
+        QTest::addColumn<QList<int>>("keys");    // typed while the pass runs
         QTest::addColumn<QString>("focusAfter"); // where the last key leaves the focus
         QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << "lblStatus";
         QTest::newRow("Enter, Enter") << QList<int>{Qt::Key_Return, Qt::Key_Return} << "lblStatus";
-        QTest::newRow("keypad Enter, Space") << QList<int>{Qt::Key_Enter, Qt::Key_Space}
-                                             << "lblStatus";
+        QTest::newRow("keypad Enter, Space")
+            << QList<int>{Qt::Key_Enter, Qt::Key_Space} << "lblStatus";
         QTest::newRow("Tab goes on to 閉じる") << QList<int>{Qt::Key_Tab} << "cmdClose";
         QTest::newRow("Shift+Tab back to 本文") << QList<int>{Qt::Key_Backtab} << "txtData";
     }

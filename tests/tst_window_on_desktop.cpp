@@ -177,8 +177,8 @@ private Q_SLOTS:
         bool active = false;
         presser.onOpen = [&](QMessageBox *box) {
             QVERIFY(QTest::qWaitForWindowExposed(box));
-            (void)QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == box->windowHandle(); },
-                            3000);
+            (void)QTest::qWaitFor(
+                [&] { return QGuiApplication::focusWindow() == box->windowHandle(); }, 3000);
             box->windowHandle()->setWindowState(Qt::WindowMinimized);
             QTest::qWait(300);
             back = QTest::qWaitFor(
