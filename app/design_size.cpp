@@ -2,36 +2,56 @@
 
 #include <QEvent>
 #include <QGuiApplication>
-#include <QTimer>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
 namespace vostrel {
 
+namespace {
+
+bool givenRoom(Qt::WindowStates states) {
+    return states & (Qt::WindowMaximized | Qt::WindowFullScreen);
+}
+
+} // namespace
+
 DesignSize::DesignSize(QWidget *window, QSize design)
     : QObject(window), m_window(window), m_design(design) {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
-        window->setFixedSize(design);
-        return;
-    }
-    window->resize(design);
-    window->setMinimumSize(design);
-    window->installEventFilter(this);
+    window->setFixedSize(design);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        window->installEventFilter(this);
+}
+
+void DesignSize::takeRoom(Qt::WindowStates states) {
+    if (givenRoom(states) && m_window->maximumSize() == m_design)
+        m_window->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
 }
 
 bool DesignSize::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_window && event->type() == QEvent::Show) {
-        // Each show maps the window anew. Its QWindow stands by now, its toplevel not yet:
-        // the sizes go with the toplevel's first state.
-        m_window->setMaximumSize(m_design);
-        if (QWindow *w = m_window->windowHandle())
-            w->installEventFilter(this);
-    } else if (watched == m_window->windowHandle() && event->type() == QEvent::Expose &&
-               m_window->windowHandle()->isExposed()) {
-        watched->removeEventFilter(this);
-        // Queued: after this expose's paint has committed the first frame.
-        QTimer::singleShot(0, m_window,
-                           [w = m_window] { w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX); });
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::Show:
+        if (QWindow *w = m_window->windowHandle(); w && !m_watching) {
+            m_watching = true;
+            connect(w, &QWindow::windowStateChanged, this, &DesignSize::takeRoom);
+        }
+        break;
+    case QEvent::WindowStateChange:
+        if (event->spontaneous() && (m_window->windowState() & Qt::WindowFullScreen) &&
+            m_window->size() == m_design && m_window->screen()) {
+            takeRoom(m_window->windowState());
+            m_window->resize(m_window->screen()->geometry().size());
+        }
+        break;
+    case QEvent::Resize:
+        if (!givenRoom(m_window->windowState()) && m_window->size() == m_design &&
+            m_window->maximumSize() != m_design)
+            m_window->setMaximumSize(m_design);
+        break;
+    default:
+        break;
     }
     return false;
 }

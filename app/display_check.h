@@ -30,4 +30,22 @@ inline std::string noDisplayMessage(const char *program) {
            program + "\n";
 }
 
+// The one line said where a display is named but none could be opened (an X server or a
+// compositor that is gone); what was named is said.
+std::string displayFailedMessage(const char *program);
+
+// While Qt opens the display (the QApplication's construction), what Qt says is held back;
+// should it find no display it can open, it would print six lines and abort: instead the
+// one line of displayFailedMessage() goes out and the program ends with status 1. Once the
+// display is open, what was held back goes out as Qt said it.
+class DisplayOpening {
+public:
+    explicit DisplayOpening(const char *program);
+    ~DisplayOpening() { opened(); }
+    DisplayOpening(const DisplayOpening &) = delete;
+    DisplayOpening &operator=(const DisplayOpening &) = delete;
+
+    void opened();
+};
+
 } // namespace vostrel

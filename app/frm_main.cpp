@@ -1,5 +1,6 @@
 #include "app/frm_main.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -17,6 +18,7 @@
 #include "app/body_edit.h"
 #include "app/button_focus.h"
 #include "app/design_size.h"
+#include "app/field_accessible.h"
 #include "app/fitted_check_box_style.h"
 #include "app/fitted_controls.h"
 #include "app/single_line_validator.h"
@@ -69,7 +71,7 @@ QLabel *label(QWidget *parent, const QString &caption, const QRect &r) {
 }
 
 QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
-    auto *e = place(new QLineEdit(parent), r);
+    auto *e = place(new FieldEdit(parent), r);
     // No length limit of its own (Qt's default is 32767).
     e->setMaxLength(std::numeric_limits<int>::max());
     new SingleLineValidator(e);
@@ -80,9 +82,22 @@ QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
     return e;
 }
 
+// Assistive technology knows the window as one (AT-SPI's "frame"); a plain QWidget's role
+// reads as a filler.
+QAccessibleInterface *windowAccessible(const QString &className, QObject *object) {
+    if (className == QLatin1String("vostrel::FrmMain"))
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 FrmMain::FrmMain(const ProgramServices &services) : m_logic(m_controls, services) {
+    static const bool accessibleWindow = [] {
+        QAccessible::installFactory(windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleWindow);
     buildControls();
     wireEvents();
 
@@ -178,6 +193,12 @@ void FrmMain::buildControls() {
                                          cmdStart,    cmdStop,     cmdVer};
     for (qsizetype i = 1; i < focusOrder.size(); ++i)
         setTabOrder(focusOrder[i - 1], focusOrder[i]);
+    // The status line takes no focus from Tab, but holds it while a pass has 送信テスト off;
+    // Tab goes on from it as from the button. (Qt places only a widget that takes the focus.)
+    lblStatus->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(cmdSendTest, lblStatus);
+    setTabOrder(lblStatus, cmdClose);
+    lblStatus->setFocusPolicy(Qt::NoFocus);
     // No button is a default or cancel button: Enter and Esc press nothing.
     auto *buttonFocus = new ButtonFocus(this);
     for (QPushButton *b : {cmdVer, cmdStart, cmdStop, cmdSendTest, cmdClose}) {

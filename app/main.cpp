@@ -13,12 +13,17 @@ int main(int argc, char *argv[]) {
         std::fputs(vostrel::noDisplayMessage(argv[0]).c_str(), stderr);
         return 1;
     }
+    // A display named but gone (an X server or a compositor that has ended) says so in one
+    // line too, rather than in Qt's six and an abort.
+    vostrel::DisplayOpening opening(argv[0]);
     QApplication app(argc, argv);
+    opening.opened();
     vostrel::setDesktopIdentity();
     vostrel::installQtTranslations(app);
     vostrel::QtProgramServices qt;
     vostrel::FrmMain window(qt.services());
     qt.boxes.setParent(&window);
+    vostrel::nameDesktopEntry(&window);
     // A logout, a closed terminal, systemd and Ctrl+C close the window as its close box
     // does: the fields are saved, then the program ends. No box waits for an answer then.
     vostrel::QtEndRequests endRequests(&app, [&] {

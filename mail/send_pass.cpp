@@ -139,6 +139,11 @@ void SendPass::onReport(const PassReport &report) {
 void SendPass::lockSendTest() {
     Controls &c = m_sv.controls;
     const bool hadFocus = c.focused() == Ctl::cmdSendTest;
+    // The focus waits on the status line, where an Enter presses nothing: pushed on to the
+    // next button, a second Enter would press that one (閉じる, whose question has Yes as
+    // its default).
+    if (hadFocus)
+        c.setFocus(Ctl::lblStatus);
     c.setEnabled(Ctl::cmdSendTest, false);
     if (hadFocus)
         m_focusPushed = PushedFocus{c.focused()};

@@ -61,6 +61,17 @@ void keysFromTheBlockedWindow(QDialog *box) {
 void survivesMaximize(QDialog *box) {
     QObject::connect(box->windowHandle(), &QWindow::windowStateChanged, box,
                      [box](Qt::WindowState state) {
+                         if (state == Qt::WindowMinimized) {
+                             // Gone from sight, and the window it blocks with it. xdg-shell
+                             // has no request to undo a minimize: the box is mapped anew.
+                             QTimer::singleShot(0, box, [box] {
+                                 box->hide();
+                                 box->windowHandle()->setWindowStates(Qt::WindowNoState);
+                                 box->show();
+                                 box->activateWindow();
+                             });
+                             return;
+                         }
                          if (state != Qt::WindowMaximized && state != Qt::WindowFullScreen)
                              return;
                          if (box->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))

@@ -19,6 +19,11 @@ namespace vostrel {
 //   box's flags) no longer ends the connection: a maximized window must take the size it is
 //   given, so the box's own fixed size goes as the request goes out, and the box asks to be
 //   normal again once it has been maximized.
+// - Under Wayland a minimize asked through Qt's own title bar (offered on the box too) would
+//   leave the program blocked with nothing in sight, where no panel lists the box (mutter
+//   without GNOME Shell, weston): the box is hidden and shown again at once, a new window to
+//   the compositor. So the caller waits for the box's finished(), not for its hiding, as
+//   QDialog::exec() would.
 void keepBoxInReach(QDialog *box);
 
 } // namespace vostrel

@@ -2,19 +2,40 @@
 
 #include "platform/qt_box_reach.h"
 
+#include <QEventLoop>
+#include <QFontMetrics>
 #include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSpacerItem>
+#include <algorithm>
 
 namespace vostrel {
 
 namespace {
 
-// What a title bar needs beside its text, in pixels: the icon and three buttons.
+// What a window manager's title bar needs beside its text, in pixels: the icon and three
+// buttons.
 constexpr int titleBarRoom = 120;
+
+// Qt's own title bar under Wayland (where the compositor draws none: weston, mutter, GNOME
+// Shell) centres the title, in a 14 px font laid out first in the box's, over the whole
+// width, and cuts it where the icon (35 px from the left) and the three buttons (77 px from
+// the right) begin. The box's width that shows the title whole, borders (3 px each side)
+// left out.
+int qtTitleBarWidth(const QString &title, const QFont &font) {
+    QFont drawn = font;
+    drawn.setPixelSize(14);
+    const int laidOut = QFontMetrics(font).horizontalAdvance(title);
+    const int shown = QFontMetrics(drawn).horizontalAdvance(title);
+    // The text starts at (W - laidOut) / 2 and must end by W - 77, and start after 35.
+    const int rightEdge = 2 * (77 + shown) - laidOut;
+    const int leftEdge = 2 * 35 + laidOut;
+    return std::max(rightEdge, leftEdge) + 4 - 2 * 3;
+}
 // What a window manager's frame may add around a box, in pixels.
 constexpr int frameRoomWidth = 16;
 constexpr int frameRoomHeight = 48;
@@ -108,14 +129,23 @@ MsgAnswer QtMessageBoxes::show(const QString &text, const QString &title, MsgBut
     // Wide enough for its title: a window manager elides a title wider than the box
     // ("バー… 情報"). Room is left for the title bar's icon and buttons.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
-        const int width = box.fontMetrics().horizontalAdvance(title) + titleBarRoom;
+        int width = box.fontMetrics().horizontalAdvance(title) + titleBarRoom;
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            width = std::max(width, qtTitleBarWidth(title, QGuiApplication::font()));
         grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
     keepBoxInReach(&box);
     if (buttons == MsgButtons::Ok)
         m_openOkBoxes.append(&box);
-    const int answer = box.exec();
+    // Modal as exec() makes it, but waited for until it is answered: keepBoxInReach may hide
+    // it and show it again meanwhile, which would end exec()'s loop.
+    box.setWindowModality(Qt::ApplicationModal);
+    QEventLoop answered;
+    QObject::connect(&box, &QDialog::finished, &answered, &QEventLoop::quit);
+    box.show();
+    answered.exec(QEventLoop::DialogExec);
+    const int answer = box.result();
     if (buttons == MsgButtons::Ok) {
         m_openOkBoxes.removeAll(&box);
         return MsgAnswer::Ok;

@@ -20,6 +20,16 @@ unset XDG_DATA_HOME XDG_DATA_DIRS XDG_CONFIG_HOME
 # The README's step.
 cmake --install "$build" --prefix ~/.local >/dev/null
 
+# The README's removal: what the install listed is all it put there.
+manifest=$build/install_manifest.txt
+installed=$(cd ~/.local && find . -type f -printf '%P\n' | sort)
+listed=$(sed "s|^$HOME/.local/||" "$manifest" | sort)
+if [ "$installed" != "$listed" ]; then
+    echo "install_check: install_manifest.txt does not list what was installed:" >&2
+    diff <(echo "$listed") <(echo "$installed") >&2 || true
+    exit 1
+fi
+
 entry=~/.local/share/applications/org.vostrel.Vostrel.desktop
 grep -qx 'Icon=vostrel' "$entry"
 grep -qx 'StartupNotify=true' "$entry"
@@ -51,4 +61,32 @@ for size in (16, 24, 32, 48, 64, 128, 256):
         sys.exit(f"install_check: GTK finds no icon {icon.to_string()!r} at {size} px")
 print("install: the entry and its icon are where the desktop looks")
 PY
+
+# A launcher's search finds it by its purpose (GNOME's search asks GIO), in English and in
+# Japanese, as the entry's Keywords, GenericName and Comment give it.
+for lang in C ja_JP.UTF-8; do
+    for word in mail SMTP メール 送信; do
+        LANGUAGE=${lang%%_*} LANG=$lang /usr/bin/python3 - "$word" <<'PY'
+import os, sys
+import gi
+from gi.repository import Gio
+word = sys.argv[1]
+found = [i for group in Gio.DesktopAppInfo.search(word) for i in group]
+if "org.vostrel.Vostrel.desktop" not in found:
+    sys.exit(f"install_check: a launcher's search for {word!r} ({os.environ['LANG']}) finds {found}")
+PY
+    done
+done
+ja=$(LANGUAGE=ja LANG=ja_JP.UTF-8 /usr/bin/python3 -c '
+import gi
+from gi.repository import Gio
+a = Gio.DesktopAppInfo.new("org.vostrel.Vostrel.desktop")
+print(a.get_generic_name(), "/", a.get_description())')
+case $ja in *メール*/*メール*) ;; *) echo "install_check: no Japanese GenericName and Comment: $ja" >&2; exit 1 ;; esac
+echo "install: a launcher finds it by mail, SMTP, メール and 送信 ($ja)"
+# Removing the listed files leaves no file behind, and no menu entry.
+xargs -d '\n' rm -- <"$manifest"
+left=$(find ~/.local -type f)
+[ -z "$left" ] || { echo "install_check: left after removing the listed files: $left" >&2; exit 1; }
+echo "install: removing the files the manifest lists leaves none"
 echo "install: all checks passed"

@@ -20,6 +20,7 @@
 #include "app/frm_main.h"
 #include "fakes/box_presser.h"
 #include "fakes/fakes.h"
+#include "fakes/scripted_smtp_server.h"
 #include "fakes/smtp_sink.h"
 #include "fakes/window_rig.h"
 #include <QStyleOptionButton>
@@ -525,6 +526,37 @@ private Q_SLOTS:
         QVERIFY(!b->isDefault() && !b->autoDefault());
     }
 
+    void aHeldEnterPressesOnce_data() {
+        QTest::addColumn<Ctl>("button");
+        for (Ctl b : {Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdStart, Ctl::cmdStop, Ctl::cmdVer})
+            QTest::addRow("%s", ctlName(b)) << b;
+    }
+    void aHeldEnterPressesOnce() {
+        // Enter held down: the first press presses the button, the key's repeats press
+        // nothing, wherever the press moved the focus (開始 gives it to 停止).
+        QFETCH(Ctl, button);
+        WindowRig win;
+        win.boxes.answers = {MsgAnswer::No, MsgAnswer::No, MsgAnswer::No};
+        QVERIFY(win.showActive());
+        if (button == Ctl::cmdStop)
+            QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
+        int clicks = 0;
+        for (Ctl b : {Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdStart, Ctl::cmdStop, Ctl::cmdVer})
+            connect(win.get<QPushButton>(b), &QPushButton::clicked, this, [&] { ++clicks; });
+        win.get(button)->setFocus();
+        QTest::keyPress(win.get(button), Qt::Key_Return);
+        QCOMPARE(clicks, 1);
+        for (int i = 0; i < 5; ++i) {
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(focus);
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true);
+            QCoreApplication::sendEvent(focus, &repeat);
+        }
+        QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(clicks, 1);
+        QCOMPARE(win.boxes.shown.size(), button == Ctl::cmdClose || button == Ctl::cmdVer ? 1 : 0);
+    }
+
     void subjectRuleFromLoad_data() {
         QTest::addColumn<QByteArray>("line7");
         QTest::addColumn<bool>("checked");
@@ -770,6 +802,35 @@ private Q_SLOTS:
         QCOMPARE(shown(), 1);
         QCOMPARE(win.w->schedule().sendSpan(), 15);
         QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSender));
+    }
+
+    void checkStateFromTheFileSendsAndSaves_data() {
+        QTest::addColumn<QByteArray>("line7");
+        QTest::addColumn<QByteArray>("subject"); // the Subject line that goes out
+        QTest::newRow("0: the subject typed") << QByteArray(" 0 ") << QByteArray("kept subject");
+        QTest::newRow("1: the send time") << QByteArray(" 1 ") << QByteArray("9:05");
+        QTest::newRow("2 (grey): the subject typed")
+            << QByteArray(" 2 ") << QByteArray("kept subject");
+    }
+    void checkStateFromTheFileSendsAndSaves() {
+        // Only a box checked (state 1) makes the send time the subject; grey is not checked,
+        // and goes back to the file as it came.
+        QFETCH(QByteArray, line7);
+        QFETCH(QByteArray, subject);
+        ScriptedSmtpServer server;
+        WindowRig win(
+            {.ini = "127.0.0.1\r\n5\r\na@example.jp\r\nc@example.jp\r\n\r\nkept subject\r\n" +
+                    line7 + "\r\nbody\r\n",
+             .smtpPort = server.port()});
+        win.clock.reading = {9, 5};
+        QVERIFY(win.showActive());
+        QTest::mouseClick(win.get(Ctl::cmdSendTest), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 1, 10000);
+        QVERIFY2(server.received.contains("\r\nSubject: " + subject + "\r\n"),
+                 server.received.constData());
+        win.w->close();
+        QVERIFY2(win.ini().contains("\r\nkept subject\r\n" + line7 + "\r\nbody"),
+                 win.ini().constData());
     }
 
     void sendTestThroughLoopbackServer() {

@@ -109,26 +109,43 @@ private Q_SLOTS:
         QCOMPARE(fieldValues(again.controls()), typed);
     }
 
+    void focusStaysAcrossScheduledPasses_data() {
+        QTest::addColumn<bool>("pressedPassFirst");
+        QTest::newRow("the schedule's passes alone") << false;
+        QTest::newRow("after a pass the user pressed") << true;
+    }
     void focusStaysAcrossScheduledPasses() {
         // A pass the schedule starts, and the pass to 宛先２ after it, leave the focus where
-        // the user left it: never on 送信テスト, which they did not press.
+        // the user left it: never on 送信テスト, which they did not press. Nor does a pass
+        // pressed earlier, whose focus came back to 送信テスト, leave a claim on it.
+        QFETCH(bool, pressedPassFirst);
         ScriptedSmtpServer server;
         WindowRig win(optionsFor({}, server.port()));
         win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
         win.controls().setText(Ctl::txtRcpt2, "second@example.net");
         QVERIFY(win.showActive());
+        QWidget *sendTest = win.get(Ctl::cmdSendTest);
+        int accepted = 0;
+        if (pressedPassFirst) {
+            sendTest->setFocus();
+            QTest::keyClick(sendTest, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 2, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(sendTest->isEnabled(), 10000);
+            QCOMPARE(QApplication::focusWidget(), sendTest);
+            accepted = 2;
+        }
         win.w->schedule().takeInterval(1);
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
-        QWidget *stop = win.get(Ctl::cmdStop);
-        stop->setFocus();
-        QCOMPARE(QApplication::focusWidget(), stop);
+        QWidget *close = win.get(Ctl::cmdClose);
+        close->setFocus();
+        QCOMPARE(QApplication::focusWidget(), close);
         QList<QWidget *> focusDuring;
         server.beforeReplying = [&](int) { focusDuring.append(QApplication::focusWidget()); };
         win.timeSend.fire();
-        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 2, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(win.get(Ctl::cmdSendTest)->isEnabled(), 10000);
-        QCOMPARE(QApplication::focusWidget(), stop);
-        QCOMPARE(focusDuring.count(stop), focusDuring.size());
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, accepted + 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sendTest->isEnabled(), 10000);
+        QCOMPARE(QApplication::focusWidget(), close);
+        QCOMPARE(focusDuring.count(close), focusDuring.size());
     }
 
     void focusComesBackToSendTest_data() {
@@ -147,7 +164,7 @@ private Q_SLOTS:
         sendTest->setFocus();
         QTest::keyClick(sendTest, Qt::Key_Space);
         QVERIFY(!sendTest->isEnabled());
-        QCOMPARE(QApplication::focusWidget(), win.get(Ctl::cmdClose));
+        QCOMPARE(QApplication::focusWidget(), win.get(Ctl::lblStatus));
         if (userMovesFocus)
             win.get(Ctl::txtData)->setFocus();
         QTRY_VERIFY_WITH_TIMEOUT(win.controls().text(Ctl::lblStatus).endsWith("送信完了"), 10000);
@@ -159,6 +176,46 @@ private Q_SLOTS:
             QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 2, 10000);
             QVERIFY(win.boxes.shown.isEmpty());
         }
+    }
+
+    void keysDuringAPassPressNothing_data() {
+        QTest::addColumn<QList<int>>("keys");    // typed while the pass runs
+        QTest::addColumn<QString>("focusAfter"); // where the last key leaves the focus
+        QTest::newRow("Enter") << QList<int>{Qt::Key_Return} << "lblStatus";
+        QTest::newRow("Enter, Enter") << QList<int>{Qt::Key_Return, Qt::Key_Return} << "lblStatus";
+        QTest::newRow("keypad Enter, Space")
+            << QList<int>{Qt::Key_Enter, Qt::Key_Space} << "lblStatus";
+        QTest::newRow("Tab goes on to 閉じる") << QList<int>{Qt::Key_Tab} << "cmdClose";
+        QTest::newRow("Shift+Tab back to 本文") << QList<int>{Qt::Key_Backtab} << "txtData";
+    }
+    void keysDuringAPassPressNothing() {
+        // Enter on 送信テスト, then keys while the pass runs (the button off): no button is
+        // pressed, so no 終了確認 opens, and the focus comes back to 送信テスト after.
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, focusAfter);
+        ScriptedSmtpServer server;
+        WindowRig win(optionsFor({}, server.port()));
+        win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
+        QVERIFY(win.showActive());
+        QWidget *sendTest = win.get(Ctl::cmdSendTest);
+        sendTest->setFocus();
+        QTest::keyClick(sendTest, Qt::Key_Return);
+        QVERIFY(!sendTest->isEnabled());
+        for (int key : keys) {
+            QVERIFY2(win.boxes.shown.isEmpty(), qPrintable(win.boxes.shown.value(0).title));
+            QVERIFY(QApplication::focusWidget());
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        }
+        QVERIFY2(win.boxes.shown.isEmpty(), qPrintable(win.boxes.shown.value(0).title));
+        QVERIFY(QApplication::focusWidget());
+        QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sendTest->isEnabled(), 10000);
+        QVERIFY(win.boxes.shown.isEmpty());
+        QVERIFY(win.get(Ctl::cmdStop)->isEnabled() == false); // 開始 was not pressed either
+        if (focusAfter == "lblStatus")
+            QCOMPARE(QApplication::focusWidget(), sendTest);
+        QCOMPARE(win.process.ended, 0);
     }
 
     void boxWithinTheScreen_data() {

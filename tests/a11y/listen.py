@@ -7,7 +7,8 @@ Needs Debian's python3-pyatspi (so /usr/bin/python3), a session bus and the acce
 bus. Each line:
   EVENT <type> detail1=<d1> role=<role> name=<name> parent=<parent's role> text=<text>
 where text is the name of the source, or for a notification the names of its children
-joined (the text Orca presents for it). Touches FILE once the listeners are registered.
+joined (the text Orca presents for it); for a notification, " reached=yes" follows when
+walking its parent's children finds it (as a screen reader's review of the status bar does). Touches FILE once the listeners are registered.
 Runs until killed.
 """
 import argparse
@@ -46,8 +47,11 @@ def on_event(e):
     text = name
     if role == "notification":
         text = " ".join(safe(lambda: c.name, "") for c in src) or name
-    print(f"EVENT {e.type} detail1={e.detail1} role={role} name={name!r} parent={parent}"
-          f" text={text!r}", flush=True)
+    line = f"EVENT {e.type} detail1={e.detail1} role={role} name={name!r} parent={parent} text={text!r}"
+    if role == "notification":
+        found = safe(lambda: any(c == src for c in src.parent), False)
+        line += " reached=" + ("yes" if found else "no")
+    print(line, flush=True)
 
 
 signal.signal(signal.SIGTERM, lambda *_: pyatspi.Registry.stop())

@@ -1,7 +1,9 @@
 // The real window, whose status line takes each line read from standard input as its text,
 // as a pass sets it; ends at the end of the input. Run by a11y_check.sh, where a screen
-// reader's listener waits for each text.
+// reader's listener waits for each text. Its fields hold what the settings file named by
+// $A11Y_PROBE_INI holds, if it names one.
 #include <QApplication>
+#include <QFile>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     QTemporaryDir dir; // where its settings file may go
+    if (const QByteArray ini = qgetenv("A11Y_PROBE_INI"); !ini.isEmpty())
+        QFile::copy(QFile::decodeName(ini), dir.filePath(QStringLiteral("vostrel.ini")));
     vostrel::QtProgramServices qt;
     vostrel::fake::FakeProcess process;
     vostrel::FrmMain window(
