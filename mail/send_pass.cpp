@@ -138,23 +138,20 @@ void SendPass::onReport(const PassReport &report) {
 
 void SendPass::lockSendTest() {
     Controls &c = m_sv.controls;
-    const bool hadFocus = c.focused() == Ctl::cmdSendTest;
     // The focus waits on the status line, where an Enter presses nothing: pushed on to the
     // next button, a second Enter would press that one (閉じる, whose question has Yes as
-    // its default).
-    if (hadFocus)
+    // its default). Nothing else puts the focus there.
+    if (c.focused() == Ctl::cmdSendTest)
         c.setFocus(Ctl::lblStatus);
     c.setEnabled(Ctl::cmdSendTest, false);
-    if (hadFocus)
-        m_focusPushed = PushedFocus{c.focused()};
 }
 
 void SendPass::unlockSendTest() {
     Controls &c = m_sv.controls;
     c.setEnabled(Ctl::cmdSendTest, true);
-    if (m_focusPushed && c.focused() == m_focusPushed->to)
+    // Back where it was, unless the user has moved it on meanwhile.
+    if (c.focused() == Ctl::lblStatus)
         c.setFocus(Ctl::cmdSendTest);
-    m_focusPushed.reset();
 }
 
 } // namespace vostrel
