@@ -25,6 +25,8 @@ public:
     void clear();
 
     qsizetype buffered() const { return m_buffer.size(); }
+    // The bytes held back: the start of a reply not complete yet.
+    const QByteArray &bufferedBytes() const { return m_buffer; }
 
 private:
     QByteArray m_buffer;

@@ -16,7 +16,8 @@ SmtpDialogue::SmtpDialogue(Socket &sck1, Timer &replyTimer, const Clock &clock,
       m_random(random), m_codec(codec), m_source(source) {
     m_sck1.setEvents({[this] { sck1_Connect(); },
                       [this](const QByteArray &bytes) { sck1_DataArrival(bytes); },
-                      [this] { sck1_Close(); }, [this] { sck1_Error(); }});
+                      [this] { sck1_Close(); }, [this] { sck1_Error(); },
+                      [this](qint64 bytes) { sck1_Written(bytes); }});
     m_replyTimer.setOnTimer([this] { replyTimedOut(); });
 }
 
@@ -27,6 +28,7 @@ SmtpDialogue::~SmtpDialogue() {
 
 void SmtpDialogue::setStep(SmtpStep step) {
     m_step = step;
+    m_answeredUpTo = m_sent;
     restartReplyTimeout();
 }
 
@@ -40,6 +42,8 @@ void SmtpDialogue::restartReplyTimeout() {
 
 void SmtpDialogue::start(const PassEnvelope &envelope) {
     m_envelope = envelope;
+    m_sent = 0;
+    m_written = 0;
     setStep(SmtpStep::Greeting);
     // The machine's name is found now (that reads the resolver's files), and looked up in
     // the resolver while the connection is made: HELO carries it only if it resolves to
@@ -65,7 +69,12 @@ QString SmtpDialogue::heloName() const {
 }
 
 void SmtpDialogue::sendText(const QString &text) {
-    m_sck1.send(m_codec.encode(text));
+    send(m_codec.encode(text));
+}
+
+void SmtpDialogue::send(const QByteArray &bytes) {
+    m_sent += bytes.size();
+    m_sck1.send(bytes);
 }
 
 void SmtpDialogue::makeHeader() {
@@ -94,25 +103,38 @@ void SmtpDialogue::sck1_Connect() {
 void SmtpDialogue::sck1_DataArrival(const QByteArray &bytes) {
     if (m_step == SmtpStep::Idle)
         return;
+    // A reply begins here when nothing of one was held back: these bytes came before
+    // whatever is written from now on.
+    if (m_framer.buffered() == 0)
+        m_writtenAtReplyStart = m_written;
     m_framer.feed(bytes);
-    // A server that answers ahead may put several replies into one delivery; they are
-    // taken in order for as long as this session lasts (a report may lead to a new pass).
-    const quint64 session = m_session;
-    while (m_step != SmtpStep::Idle && session == m_session) {
-        const std::optional<SmtpReply> reply = m_framer.take();
-        if (!reply)
-            break;
-        onReply(*reply);
-    }
+    std::optional<SmtpReply> reply = m_framer.take();
+    if (!reply)
+        return;
+    // Bytes that came after the reply, before the command it calls for was sent, answer
+    // nothing sent yet: a server that answers ahead (a 354 and a 250 together) is out of
+    // step, and the message does not go out to it.
+    const bool ahead = m_framer.buffered() > 0;
+    if (ahead)
+        reply->text += m_framer.bufferedBytes();
+    onReply(*reply, ahead);
 }
 
-void SmtpDialogue::onReply(const SmtpReply &reply) {
-    if (reply.tooLarge || !acceptsReply(m_step, reply.code)) {
-        sendText(wire::quitLine());
+void SmtpDialogue::onReply(const SmtpReply &reply, bool ahead) {
+    // A reply that began before all it answers had left answers something else: a 250
+    // that comes while the message is going out is no word that the server has it.
+    const bool outOfStep = ahead || m_writtenAtReplyStart < m_answeredUpTo;
+    if (outOfStep || reply.tooLarge || !acceptsReply(m_step, reply.code)) {
+        // QUIT, unless something is still to be written: then it would go out inside the
+        // message, and the rest of the message (its final "." too) with it. The connection
+        // is reset instead.
+        const bool allWritten = m_written == m_sent;
+        if (allWritten)
+            sendText(wire::quitLine());
         QString told = m_codec.decode(reply.text);
         if (reply.tooLarge)
             told = told.left(toldOfTooLarge) + QStringLiteral("…");
-        end({PassReport::Kind::Refused, {}, told});
+        end({PassReport::Kind::Refused, {}, told}, allWritten);
         return;
     }
     // Each command goes first; whatever else the step does comes after it. The recipient
@@ -146,7 +168,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
         setStep(SmtpStep::Data);
         return;
     case SmtpStep::Data:
-        m_sck1.send(wire::message(std::exchange(m_headerFields, {}), m_source.body(), m_codec));
+        send(wire::message(std::exchange(m_headerFields, {}), m_source.body(), m_codec));
         setStep(SmtpStep::Message);
         return;
     case SmtpStep::Message:
@@ -156,8 +178,11 @@ void SmtpDialogue::onReply(const SmtpReply &reply) {
     }
 }
 
-void SmtpDialogue::end(PassReport r) {
-    m_sck1.close();
+void SmtpDialogue::end(PassReport r, bool politely) {
+    if (politely)
+        m_sck1.close();
+    else
+        m_sck1.abort();
     ++m_session;
     m_framer.clear();
     m_headerFields.clear();
@@ -179,6 +204,12 @@ void SmtpDialogue::sck1_Close() {
 void SmtpDialogue::sck1_Error() {
     if (m_step != SmtpStep::Idle)
         end({PassReport::Kind::ConnectionFailed});
+}
+
+void SmtpDialogue::sck1_Written(qint64 bytes) {
+    if (m_step == SmtpStep::Idle)
+        return;
+    m_written += bytes;
 }
 
 void SmtpDialogue::replyTimedOut() {

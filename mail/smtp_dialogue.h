@@ -42,7 +42,8 @@ struct PassReport {
         Connected,        // the connection stands
         Sending,          // the server took the greeting and HELO: the message is on its way
         Completed,        // the server took the message (`at`: when)
-        Refused,          // the server refused a command (`reply`: its answer, decoded)
+        Refused,          // the server refused a command, or answered out of step: before
+                          // what it answers had all been written (`reply`: its answer)
         ConnectionFailed, // not reached, broken off, or a reply that did not come in time
         Closed,           // the server hung up
         Dropped,          // ended from this side (a new pass, the window's close)
@@ -52,10 +53,13 @@ struct PassReport {
     QString reply = {};
 };
 
-// The SMTP client of one send pass, over the socket's four events: lock-step, each command
-// on the accepted reply to the one before, starting with the server's 220 greeting. Each
-// awaited reply has its time-out on the reply timer (RFC 5321, 4.5.3.2). It knows nothing of
-// the window: what it sends comes from the envelope and the message source, and what
+// The SMTP client of one send pass, over the socket's events: lock-step, each command on
+// the accepted reply to the one before, starting with the server's 220 greeting. A reply
+// counts only if it began once all that it answers had been written to the socket, and
+// nothing came after it: a server that answers ahead (a 250 for the message while the
+// message is still going out) is out of step, and its answer is taken as a refusal. Each
+// awaited reply has its time-out on the reply timer (RFC 5321, 4.5.3.2). It knows nothing
+// of the window: what it sends comes from the envelope and the message source, and what
 // happens goes to onReport.
 //
 // Every handler finishes its changes of state before it reports, so whatever a report
@@ -87,19 +91,23 @@ private:
     void sck1_DataArrival(const QByteArray &bytes);
     void sck1_Close();
     void sck1_Error();
+    void sck1_Written(qint64 bytes);
     void replyTimedOut();
 
     // The one way the step changes; it starts the time-out of the reply the step awaits.
     void setStep(SmtpStep step);
     void restartReplyTimeout();
-    void onReply(const SmtpReply &reply);
+    // ahead: more came after the reply before the command it calls for could go out.
+    void onReply(const SmtpReply &reply, bool ahead);
     // What HELO calls the client: the machine's name when it resolves to this end's address,
     // else the address literal.
     QString heloName() const;
     void sendText(const QString &text);
+    void send(const QByteArray &bytes);
     void makeHeader();
-    // Ends the session and tells how.
-    void end(PassReport report);
+    // Ends the session and tells how. Politely, what was sent still goes out before the
+    // connection is shut down; else it is reset, and what has not been written is dropped.
+    void end(PassReport report, bool politely = true);
     void report(const PassReport &r) const;
 
     Socket &m_sck1;
@@ -119,6 +127,12 @@ private:
     std::optional<QStringList> m_machineAddresses; // what it resolves to, once looked up
     ReplyFramer m_framer;
     quint64 m_session = 0; // changes whenever a connection ends
+    qint64 m_sent = 0;     // bytes handed to the socket in this session
+    qint64 m_written = 0;  // of them, written to the socket
+    // The awaited reply answers what was sent up to here: it counts only if it began once
+    // this much had been written.
+    qint64 m_answeredUpTo = 0;
+    qint64 m_writtenAtReplyStart = 0; // when the first byte of the reply under way came
 };
 
 } // namespace vostrel

@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace vostrel {
 
 QtSocket::QtSocket(int lingerMs) : m_lingerMs(lingerMs) {}
@@ -31,17 +33,22 @@ void QtSocket::connectTo(const QString &host, quint16 port) {
         [this, connection](QAbstractSocket::SocketError e) { onSocketError(connection, e); });
     QObject::connect(s, &QTcpSocket::disconnected, s,
                      [this, connection] { onDisconnected(connection); });
+    // Emitted as soon as the kernel has taken a part, from inside write() and flush() too.
+    QObject::connect(s, &QTcpSocket::bytesWritten, s,
+                     [this, connection](qint64 n) { post(connection, Event::Written, {}, n); });
     s->connectToHost(host, port);
 }
 
-void QtSocket::post(quint64 connection, Event event, QByteArray bytes) {
+void QtSocket::post(quint64 connection, Event event, QByteArray bytes, qint64 count) {
     QMetaObject::invokeMethod(
         &m_events,
-        [this, connection, event, bytes = std::move(bytes)] { deliver(connection, event, bytes); },
+        [this, connection, event, bytes = std::move(bytes), count] {
+            deliver(connection, event, bytes, count);
+        },
         Qt::QueuedConnection);
 }
 
-void QtSocket::deliver(quint64 connection, Event event, const QByteArray &bytes) {
+void QtSocket::deliver(quint64 connection, Event event, const QByteArray &bytes, qint64 count) {
     if (connection != m_connection || !m_socket)
         return; // closed since
     switch (event) {
@@ -56,6 +63,9 @@ void QtSocket::deliver(quint64 connection, Event event, const QByteArray &bytes)
         return;
     case Event::Error:
         raiseError();
+        return;
+    case Event::Written:
+        raiseWritten(count);
         return;
     }
 }
@@ -88,6 +98,24 @@ QString QtSocket::localAddress() const {
     if (!m_socket || m_socket->state() != QAbstractSocket::ConnectedState)
         return {};
     return addressText(m_socket->localAddress());
+}
+
+void QtSocket::abort() {
+    m_underWay = false;
+    ++m_connection;
+    QTcpSocket *s = m_socket;
+    m_socket = nullptr;
+    if (!s)
+        return;
+    QObject::disconnect(s, nullptr, nullptr, nullptr);
+    // A zero linger time: the kernel drops what it still holds to send and resets the
+    // connection, rather than sending it all and then closing as usual.
+    if (const qintptr fd = s->socketDescriptor(); fd >= 0) {
+        const struct linger now = {1, 0};
+        ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+    }
+    s->abort();
+    s->deleteLater();
 }
 
 void QtSocket::close() {

@@ -33,15 +33,16 @@ public:
     ~QtSocket() override;
 
     void close() override;
+    void abort() override;
     void connectTo(const QString &host, quint16 port) override;
     void send(const QByteArray &bytes) override;
     QString localAddress() const override;
 
 private:
-    enum class Event { Connect, DataArrival, Close, Error };
+    enum class Event { Connect, DataArrival, Close, Error, Written };
 
-    void post(quint64 connection, Event event, QByteArray bytes = {});
-    void deliver(quint64 connection, Event event, const QByteArray &bytes);
+    void post(quint64 connection, Event event, QByteArray bytes = {}, qint64 count = 0);
+    void deliver(quint64 connection, Event event, const QByteArray &bytes, qint64 count);
     void onSocketError(quint64 connection, QAbstractSocket::SocketError error);
     void onDisconnected(quint64 connection);
 

@@ -6,19 +6,26 @@
 
 namespace vostrel {
 
-// The four events of a socket, and who hears them.
+// The events of a socket, and who hears them.
 //   connected    the connection stands
 //   dataArrived  bytes have arrived (all that were waiting)
 //   closed       the server closed the connection while a session was under way
 //   failed       any other failure: host not found, refused, network error, time-out
+//   written      so many more bytes of what was sent have been written to the socket
+//
+// "Written" is handed to the kernel: in its send buffer, on its way to the server, not
+// known to have been read by it. No program can know more: the server's reply is the only
+// word of what it has read. Events come in the order in which they happened, so bytes that
+// arrive before a `written` event arrived before those bytes had left.
 struct SocketEvents {
     std::function<void()> connected;
     std::function<void(const QByteArray &)> dataArrived;
     std::function<void()> closed;
     std::function<void()> failed;
+    std::function<void(qint64)> written;
 };
 
-// A TCP client socket reporting its four events on the window's thread. No event is
+// A TCP client socket reporting its events on the window's thread. No event is
 // delivered for a connection after close() has been called on it.
 class Socket {
 public:
@@ -26,9 +33,15 @@ public:
     // Ends the connection: what was handed to send() still goes out, then the
     // connection is shut down. Safe to call when nothing is connected.
     virtual void close() = 0;
+    // Ends the connection at once: what was handed to send() and has not been written is
+    // dropped, and the server sees the connection reset. Safe to call when nothing is
+    // connected.
+    virtual void abort() = 0;
     // Asynchronous: success arrives as `connected`, failure as `failed`. The local port is
     // any free one.
     virtual void connectTo(const QString &host, quint16 port) = 0;
+    // Hands the bytes over: each part of them that is written to the socket is told as
+    // `written`.
     virtual void send(const QByteArray &bytes) = 0;
     // The address of this end of the connection once it stands ("192.0.2.5", "::1");
     // empty while there is none.
@@ -49,6 +62,7 @@ protected:
     void raiseDataArrival(const QByteArray &bytes) const { call(m_events.dataArrived, bytes); }
     void raiseClose() const { call(m_events.closed); }
     void raiseError() const { call(m_events.failed); }
+    void raiseWritten(qint64 bytes) const { call(m_events.written, bytes); }
 
 private:
     template <typename Handler, typename... Args>

@@ -26,22 +26,35 @@ private Q_SLOTS:
     void faults_data();
     void faults();
     void resetInData();
-    void serverThatNeverReads();
+    void serverThatStopsReading();
 };
 
 void TstHostileServer::faults_data() {
     QTest::addColumn<int>("fault");
     QTest::addColumn<QString>("box"); // title, or empty
     QTest::addColumn<bool>("done");
+    QTest::addColumn<int>("bodySize"); // 0: a short body
 
     const QString error = box_texts::titleReplyError();
-    QTest::newRow("well-behaved") << int(Fault::None) << "" << true;
+    QTest::newRow("well-behaved") << int(Fault::None) << "" << true << 0;
+    // A message the socket writes in many parts, the last of them long after it was sent:
+    // the server's answer comes once it has read it all, and counts.
+    QTest::newRow("well-behaved, 8 MiB") << int(Fault::None) << "" << true << 8 * 1024 * 1024;
+    QTest::newRow("reads 8 MiB slowly") << int(Fault::ReadsSlowly) << "" << true << 8 * 1024 * 1024;
+    QTest::newRow("every reply byte by byte, 8 MiB")
+        << int(Fault::OneBytePieces) << "" << true << 8 * 1024 * 1024;
     QTest::newRow("greeting of three lines in three deliveries")
-        << int(Fault::GreetingInPieces) << "" << true;
-    QTest::newRow("every reply byte by byte") << int(Fault::OneBytePieces) << "" << true;
-    QTest::newRow("1 MiB line without CR LF") << int(Fault::HugeLine) << error << false;
-    QTest::newRow("replies in bare LFs") << int(Fault::BareLf) << "" << true;
-    QTest::newRow("an SSH server's greeting") << int(Fault::SshGreeting) << error << false;
+        << int(Fault::GreetingInPieces) << "" << true << 0;
+    QTest::newRow("every reply byte by byte") << int(Fault::OneBytePieces) << "" << true << 0;
+    QTest::newRow("1 MiB line without CR LF") << int(Fault::HugeLine) << error << false << 0;
+    QTest::newRow("replies in bare LFs") << int(Fault::BareLf) << "" << true << 0;
+    QTest::newRow("an SSH server's greeting") << int(Fault::SshGreeting) << error << false << 0;
+    // A 250 for the message that came before the message had all gone out is out of step:
+    // no 送信完了 for what the server cannot have.
+    QTest::newRow("the 354 and the 250 together")
+        << int(Fault::AnswersAhead) << error << false << 0;
+    QTest::newRow("a 250 while 8 MiB of the message are still going out")
+        << int(Fault::AnswersEarly) << error << false << 8 * 1024 * 1024;
     // Error replies, hang-ups and silence at each step are the dialogue's script table
     // (fake socket) and the window's failure table (real socket, real boxes).
 }
@@ -50,10 +63,13 @@ void TstHostileServer::faults() {
     QFETCH(int, fault);
     QFETCH(QString, box);
     QFETCH(bool, done);
+    QFETCH(int, bodySize);
 
     ScriptedSmtpServer server;
     server.setFault(Fault(fault));
     Pass pass(server.port());
+    if (bodySize > 0)
+        pass.controls.setText(Ctl::txtData, QString(bodySize, u'z'));
     pass.sendPass.SendMail(Recipient::First);
 
     QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
@@ -61,6 +77,8 @@ void TstHostileServer::faults() {
     QCOMPARE(pass.boxes.titles(), box.isEmpty() ? QStringList{} : QStringList{box});
     if (Fault(fault) == Fault::HugeLine)
         QVERIFY(pass.boxes.shown[0].text.size() < 2000);
+    if (Fault(fault) == Fault::AnswersAhead || Fault(fault) == Fault::AnswersEarly)
+        QVERIFY(pass.boxes.shown[0].text.endsWith("250 2.0.0 queued\r\n"));
     if (Fault(fault) == Fault::SshGreeting) { // at once, not after a time-out
         QVERIFY(!pass.replyTimer.active);
         QVERIFY(pass.boxes.shown[0].text.endsWith("SSH-2.0-OpenSSH_9.2\r\n"));
@@ -94,9 +112,9 @@ void TstHostileServer::resetInData() {
     QCOMPARE(server.messagesAccepted, 0);
 }
 
-void TstHostileServer::serverThatNeverReads() {
+void TstHostileServer::serverThatStopsReading() {
     ScriptedSmtpServer server;
-    server.setFault(Fault::NeverReads);
+    server.setFault(Fault::StopsReading);
     // A body larger than the socket buffers: the client cannot hand it all over.
     Pass pass(server.port(), QString(8 * 1024 * 1024, u'y'));
     pass.sendPass.SendMail(Recipient::First);

@@ -1,8 +1,10 @@
+#include <QDeadlineTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
 
@@ -28,7 +30,7 @@ struct LoopbackServer {
 
 } // namespace
 
-// The four events of the Qt socket, against a real server on loopback.
+// The events of the Qt socket, against a real server on loopback.
 class TstQtSocket : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -253,6 +255,85 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
         QVERIFY2(addresses.contains("127.0.0.1") || addresses.contains("::1"),
                  qPrintable(addresses.join(' ')));
+    }
+
+    // What was sent is told as written once the kernel has it, in parts that add up; a
+    // server's bytes read before the last part was written come before its event.
+    void writtenAsTheKernelTakesIt() {
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        QtSocket socket;
+        QStringList order;
+        qint64 written = 0;
+        bool connected = false;
+        SocketEvents handlers;
+        handlers.connected = [&] { connected = true; };
+        handlers.written = [&](qint64 n) {
+            written += n;
+            order.append("written");
+        };
+        handlers.dataArrived = [&](const QByteArray &) { order.append("data"); };
+        socket.setEvents(std::move(handlers));
+        socket.connectTo("127.0.0.1", server.port());
+        QTRY_VERIFY(server.peer && connected);
+        // More than the kernel's buffers hold while the server reads nothing.
+        server.peer->setReadBufferSize(1);
+        const QByteArray big(16 * 1024 * 1024, 'm');
+        socket.send(big);
+        QTest::qWait(200);
+        QVERIFY2(written > 0 && written < big.size(), qPrintable(QString::number(written)));
+        // The server answers before it has read it all, then reads all.
+        server.peer->write("250 early\r\n");
+        server.peer->flush();
+        QTRY_VERIFY_WITH_TIMEOUT(order.contains("data"), 10000);
+        qint64 read = 0;
+        QObject::connect(server.peer, &QTcpSocket::readyRead, server.peer,
+                         [&] { read += server.peer->readAll().size(); });
+        server.peer->setReadBufferSize(0);
+        read += server.peer->readAll().size();
+        QTRY_COMPARE_WITH_TIMEOUT(written, big.size(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(read, big.size(), 20000);
+        QCOMPARE(order.last(), QString("written"));
+        QVERIFY(order.indexOf("data") < order.lastIndexOf("written"));
+    }
+
+    // abort(): what has not gone is dropped, and the server sees the connection reset, not
+    // ended as usual after whatever the kernel still held.
+    void abortDropsWhatIsLeft() {
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        QtSocket socket;
+        bool connected = false;
+        SocketEvents handlers;
+        handlers.connected = [&] { connected = true; };
+        socket.setEvents(std::move(handlers));
+        socket.connectTo("127.0.0.1", server.port());
+        QTRY_VERIFY(server.peer && connected);
+        QTcpSocket *peer = server.peer;
+        peer->setReadBufferSize(1); // the server reads nothing for now
+        const QByteArray message = QByteArray(16 * 1024 * 1024, 'm') + "\r\n.\r\n";
+        socket.send(message);
+        QTest::qWait(100);
+        socket.abort();
+        // The server's end, read without Qt's event loop: what arrives, and how it ends.
+        const int fd = int(peer->socketDescriptor());
+        QByteArray got;
+        QByteArray buffer(1 << 16, '\0');
+        int end = 0; // the errno of the end, or -1 for an orderly one
+        for (QDeadlineTimer deadline(10000); end == 0 && !deadline.hasExpired();) {
+            pollfd p = {fd, POLLIN, 0};
+            ::poll(&p, 1, 100);
+            const ssize_t n = ::recv(fd, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
+            if (n > 0)
+                got.append(buffer.constData(), n);
+            else if (n == 0)
+                end = -1;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
+                end = errno;
+        }
+        QCOMPARE(end, ECONNRESET);
+        QVERIFY(got.size() < message.size());
+        QVERIFY(!got.endsWith("\r\n.\r\n"));
     }
 
     void sentBytesReachTheServerBeforeTheEventLoopRunsAgain() {

@@ -180,7 +180,8 @@ private Q_SLOTS:
         rig.setFields("mx", kSender, rcpt, "second@example.net");
         rig.pass.SendMail(Recipient::First);
         rig.sck1.serverConnects();
-        rig.sck1.serverSends("220 hi\r\n250 hi\r\n");
+        rig.sck1.serverSends("220 hi\r\n");
+        rig.sck1.serverSends("250 hi\r\n");
         rig.sck1.takeWritten();
         // Fields emptied, then a new call: the old session is dropped silently, none starts.
         rig.controls.setText(Ctl::txtRcpt, "");

@@ -48,8 +48,10 @@ struct ScriptLine {
         ServerCloses, // the server hangs up
         ServerSilent, // the server says nothing: the running time-out runs out
         SocketError,  // the socket reports a failure
+        Written,      // the socket writes `count` more of what it holds (-1: all)
     } kind;
     QByteArray bytes;
+    qint64 count = 0;
     bool operator==(const ScriptLine &) const = default;
 };
 ScriptLine server(const QByteArray &bytes) {
@@ -67,7 +69,26 @@ ScriptLine serverSilent() {
 ScriptLine socketError() {
     return {ScriptLine::Kind::SocketError, {}};
 }
+ScriptLine written(qint64 count = -1) {
+    return {ScriptLine::Kind::Written, {}, count};
+}
 using Script = QList<ScriptLine>;
+
+// The script on a socket that holds what is sent until the script lets it go: before each
+// delivery after the greeting, the socket writes what it holds, in parts of `part` bytes.
+Script writtenLate(const Script &s, qint64 part) {
+    Script late;
+    bool greeted = false;
+    for (const ScriptLine &line : s) {
+        if (line.kind == ScriptLine::Kind::Server && std::exchange(greeted, true)) {
+            for (int i = 0; i < 4; ++i)
+                late << written(part);
+            late << written();
+        }
+        late << line;
+    }
+    return late;
+}
 
 // The server's replies of a session, by what they answer.
 enum class Reply { Greeting, ToHelo, ToMailFrom, ToRcptTo, ToData, ToMessage };
@@ -124,6 +145,7 @@ private Q_SLOTS:
     void heloNamesTheClient_data();
     void heloNamesTheClient();
     void lookupOfAnEarlierPass();
+    void answerWhileTheMessageGoesOut();
     void invalidBytesInReply();
     void tooLargeReply();
     void failureBeforeTheConnection();
@@ -163,17 +185,45 @@ void TstSmtpDialogue::script_data() {
         QTest::newRow("251 to RCPT") << s << 0 << done << QByteArray();
     }
     {
-        // A server that answers ahead: two replies in one delivery.
+        // A server that answers ahead: a reply that came before the command it answers had
+        // been written answers nothing. It is out of step, and the pass fails with it.
         const QList<QByteArray> w = normalWrites();
-        const Script s = {server(normalReplies[0] + normalReplies[1]),
-                          client(w[0] + w[1]),
-                          server(normalReplies[2]),
-                          client(w[2]),
-                          server(normalReplies[3] + normalReplies[4]),
-                          client(w[3] + w[4]),
-                          server(normalReplies[5]),
-                          client(w[5])};
-        QTest::newRow("two replies in one delivery") << s << 0 << done << QByteArray();
+        const QList<Kind> outOfStep = {Kind::Connected, Kind::Refused};
+        QTest::newRow("the answer to HELO with the greeting")
+            << Script{server(normalReplies[0] + normalReplies[1]), client("QUIT\r\n")} << 0
+            << outOfStep << normalReplies[0] + normalReplies[1];
+        const QList<Kind> outOfStepSending = {Kind::Connected, Kind::Sending, Kind::Refused};
+        QTest::newRow("the answer to the message with the 354: no message")
+            << (normalUpTo(4) << server(normalReplies[4] + normalReplies[5]) << client("QUIT\r\n"))
+            << 0 << outOfStepSending << normalReplies[4] + normalReplies[5];
+        QTest::newRow("two replies in one delivery, the second ahead")
+            << (normalUpTo(2) << server(normalReplies[2] + normalReplies[3]) << client("QUIT\r\n"))
+            << 0 << outOfStepSending << normalReplies[2] + normalReplies[3];
+        QTest::newRow("a reply and the start of another")
+            << (normalUpTo(2) << server(normalReplies[2] + "25") << client("QUIT\r\n")) << 0
+            << outOfStepSending << normalReplies[2] + "25";
+    }
+    {
+        // What is sent is written late and in parts, each command and the message: a server
+        // that answers once it has read all is in step.
+        QTest::newRow("written late, in parts of 7")
+            << writtenLate(normal, 7) << 0 << done << QByteArray();
+        QTest::newRow("written late, in parts of 100, replies in 1-byte pieces")
+            << writtenLate(normal, 100) << 1 << done << QByteArray();
+        // A reply of several lines is one reply, in however many deliveries it comes.
+        const QByteArray twoLines = "250-2.0.0 queued\r\n250 2.0.0 as 1\r\n";
+        QTest::newRow("the answer to the message in two deliveries")
+            << (writtenLate(normalUpTo(5), 100)
+                << written() << server(twoLines.left(18)) << client("") << server(twoLines.mid(18))
+                << client("QUIT\r\n"))
+            << 0 << done << QByteArray();
+        // It began before the message had all been written: out of step, however late its
+        // last line.
+        QTest::newRow("the answer to the message begun while it went out")
+            << (writtenLate(normalUpTo(5), 100)
+                << written(100) << server(twoLines.left(18)) << client("") << written()
+                << server(twoLines.mid(18)) << client("QUIT\r\n"))
+            << 0 << QList<Kind>{Kind::Connected, Kind::Sending, Kind::Refused} << twoLines;
     }
 
     // A success code that answers another command is an error at this step: no 250 for a
@@ -234,6 +284,9 @@ void TstSmtpDialogue::script() {
     rig.source.senderText = kSender;
     rig.source.bodyText = body;
     rig.clock.reading = {9, 5};
+    rig.sck1.holdWrites = std::any_of(script.begin(), script.end(), [](const ScriptLine &l) {
+        return l.kind == ScriptLine::Kind::Written;
+    });
 
     rig.start();
     QCOMPARE(rig.sck1.host, QString("mx.example"));
@@ -284,6 +337,9 @@ void TstSmtpDialogue::script() {
         case ScriptLine::Kind::SocketError:
             rig.sck1.fails();
             break;
+        case ScriptLine::Kind::Written:
+            rig.sck1.writeHeld(line.count);
+            break;
         }
     }
     QCOMPARE(rig.sck1.takeWritten(), expected);
@@ -304,6 +360,7 @@ void TstSmtpDialogue::script() {
 
     // And the next pass works.
     rig.reports.clear();
+    rig.sck1.holdWrites = false;
     rig.start();
     runNormalSession(rig);
     QCOMPARE(rig.sck1.takeWritten(), normalWrites({9, 5}, rig.random.drawn).join());
@@ -487,6 +544,41 @@ void TstSmtpDialogue::lookupOfAnEarlierPass() {
     rig.sck1.serverConnects();
     rig.sck1.serverSends("220 mx\r\n");
     QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
+}
+
+// The socket has taken only part of the message when the server answers the end of data:
+// that answer is no word that the server has the message. The pass fails with the server's
+// text, no QUIT goes out inside the message, and the connection is reset so that the rest
+// of the message, its final "." too, never goes.
+void TstSmtpDialogue::answerWhileTheMessageGoesOut() {
+    DialogueRig rig;
+    rig.source.bodyText = body;
+    rig.start();
+    rig.sck1.serverConnects();
+    for (int i = 0; i < 4; ++i)
+        rig.sck1.serverSends(normalReplies[i]);
+    rig.sck1.holdWrites = true;
+    rig.sck1.serverSends(normalReplies[4]); // 354: the message is handed over
+    QVERIFY(rig.sck1.held > 0);
+    rig.sck1.writeHeld(rig.sck1.held - 1); // all but its last byte
+    rig.sck1.serverSends(normalReplies[5]);
+    QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::Refused}));
+    QCOMPARE(rig.reports.last().reply, QString::fromUtf8(normalReplies[5]));
+    QCOMPARE(rig.sck1.log.last(), QString("abort"));
+    QVERIFY(!rig.sck1.written.endsWith("QUIT\r\n"));
+
+    // Once its last byte is written, the same answer completes the pass.
+    rig.reports.clear();
+    rig.sck1.holdWrites = false;
+    rig.start();
+    rig.sck1.serverConnects();
+    for (int i = 0; i < 4; ++i)
+        rig.sck1.serverSends(normalReplies[i]);
+    rig.sck1.holdWrites = true;
+    rig.sck1.serverSends(normalReplies[4]);
+    rig.sck1.writeHeld();
+    rig.sck1.serverSends(normalReplies[5]);
+    QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::Completed}));
 }
 
 void TstSmtpDialogue::invalidBytesInReply() {

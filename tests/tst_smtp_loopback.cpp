@@ -109,6 +109,25 @@ private Q_SLOTS:
         QCOMPARE(lines[lines.size() - 2], QByteArray("last\r"));
     }
 
+    void messageLargerThanTheSocketBuffers() {
+        // 12 MiB: the socket writes it in many parts as the server reads it, the last long
+        // after it was handed over. The server's answer comes once it has read it all, and
+        // counts.
+        LoopbackPass pass(m_sink.port(), LoopbackPass::RealTimeouts);
+        const QString line = QString(98, u'm') + QStringLiteral("\r\n");
+        const QString body = line.repeated(12 * 1024 * 1024 / line.size());
+        pass.controls.setText(Ctl::txtData, body);
+        int n = 1;
+        while (m_sink.has(n))
+            ++n;
+        pass.sendPass.SendMail(Recipient::First);
+        QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 60000);
+        QCOMPARE(pass.boxes.titles(), QStringList());
+        QVERIFY(pass.done());
+        const QByteArray eml = m_sink.read(n, "eml");
+        QVERIFY(eml.endsWith("\r\n\r\n" + body.toLatin1() + "\r\n"));
+    }
+
     void twoAddressesInOneFieldAreRefused_data() {
         QTest::addColumn<QString>("sender");
         QTest::addColumn<QString>("rcpt");

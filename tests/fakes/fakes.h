@@ -199,13 +199,22 @@ public:
     int starts = 0;
 };
 
-// Records what the client does; the test plays the server through the events.
+// Records what the client does; the test plays the server through the events. What is sent
+// is written to the socket at once, unless holdWrites is set: then it waits until the test
+// lets it go (writeHeld).
 class FakeSocket final : public Socket {
 public:
     void close() override {
         if (connected)
             log.append(QStringLiteral("close"));
         connected = false;
+        held = 0;
+    }
+    void abort() override {
+        if (connected)
+            log.append(QStringLiteral("abort"));
+        connected = false;
+        held = 0;
     }
     void connectTo(const QString &h, quint16 p) override {
         host = h;
@@ -217,6 +226,17 @@ public:
     void send(const QByteArray &bytes) override {
         written += bytes;
         log.append(QStringLiteral("send ") + QString::fromUtf8(bytes));
+        if (holdWrites)
+            held += bytes.size();
+        else
+            raiseWritten(bytes.size());
+    }
+    // The socket takes n more of the bytes held (all of them by default).
+    void writeHeld(qint64 n = -1) {
+        const qint64 now = n < 0 || n > held ? held : n;
+        held -= now;
+        if (now > 0)
+            raiseWritten(now);
     }
     QString localAddress() const override { return connected ? local : QString(); }
 
@@ -240,6 +260,8 @@ public:
     quint16 port = 0;
     QString local = QStringLiteral("192.0.2.5"); // this end's address while connected
     bool connected = false;
+    bool holdWrites = false;
+    qint64 held = 0; // bytes sent that are not written yet
     int connects = 0;
     QByteArray written;
     QStringList log;

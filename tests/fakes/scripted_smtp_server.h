@@ -27,7 +27,10 @@ public:
         HugeLine,         // 1 MiB without CR LF instead of the greeting
         InvalidBytes,     // a 554 with bytes no code page knows, at `step`
         ResetInData,      // a TCP reset once part of the message has arrived
-        NeverReads,       // answers every step at once, reads nothing, never answers "."
+        StopsReading,     // answers up to the 354 to DATA, then reads nothing more
+        AnswersAhead,     // the 354 to DATA and a 250 for the message together
+        AnswersEarly,     // a 250 for the message after its first kilobyte, then reads no more
+        ReadsSlowly,      // reads the message 64 KiB at a time, a part every 2 ms
         BareLf,           // every reply line ends with LF alone, as a rig typed into nc
         SshGreeting,      // an SSH server's greeting, then nothing
     };
@@ -94,16 +97,6 @@ private:
             step = 0;
             QObject::connect(s, &QObject::destroyed, this, [this, s] { m_conns.remove(s); });
             QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            if (m_fault == Fault::NeverReads) {
-                // Answers every step up to the message at once, then reads nothing.
-                QByteArray all;
-                for (int i = 0; i <= 4; ++i)
-                    all += normalReply(i);
-                s->write(all);
-                m_conns[s].step = 5;
-                step = 5;
-                continue;
-            }
             QObject::connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
             reply(s);
         }
@@ -126,6 +119,10 @@ private:
             if (at < 0) {
                 if (m_fault == Fault::ResetInData && inMessage && m_in.size() > 1000)
                     reset(s);
+                if (m_fault == Fault::AnswersEarly && inMessage && m_in.size() > 1000) {
+                    send(s, normalReply(5));
+                    stopReading(s);
+                }
                 return;
             }
             const QByteArray line = m_in.left(at);
@@ -190,6 +187,17 @@ private:
             reset(s);
             return;
         }
+        if (step == 4 && m_fault == Fault::AnswersAhead) {
+            send(s, normalReply(4) + normalReply(5));
+            return;
+        }
+        if (step == 4 && m_fault == Fault::StopsReading) {
+            send(s, normalReply(4));
+            stopReading(s);
+            return;
+        }
+        if (step == 4 && m_fault == Fault::ReadsSlowly)
+            readSlowly(s);
         QByteArray r = normalReply(step);
         if (m_fault == Fault::BareLf)
             r.replace("\r\n", "\n");
@@ -226,6 +234,26 @@ private:
             send(guard, pieces.takeFirst());
         });
         timer->start();
+    }
+
+    // Reads nothing more: what the client sends stays in the kernel, whose buffers fill, and
+    // then the client's socket takes no more.
+    void stopReading(QTcpSocket *s) {
+        QObject::disconnect(s, &QTcpSocket::readyRead, this, nullptr);
+        s->setReadBufferSize(1);
+        m_conns.remove(s);
+    }
+
+    // From now on reads a part at a time, on a timer: the client's socket takes what it
+    // sends in many parts, each once the server has made room for it.
+    void readSlowly(QTcpSocket *s) {
+        QObject::disconnect(s, &QTcpSocket::readyRead, this, nullptr);
+        s->setReadBufferSize(64 * 1024);
+        auto *timer = new QTimer(s);
+        QObject::connect(timer, &QTimer::timeout, this, [this, s] { onData(s); });
+        timer->start(2);
+        // What is left when the client hangs up (its QUIT) is read before the socket goes.
+        QObject::connect(s, &QTcpSocket::disconnected, this, [this, s] { onData(s); });
     }
 
     // Ends the connection with RST instead of FIN.
