@@ -33,7 +33,9 @@ void SmtpDialogue::setStep(SmtpStep step) {
 }
 
 void SmtpDialogue::restartReplyTimeout() {
-    const int timeout = ruleOf(m_step).timeoutMs;
+    const SmtpStepRule &rule = ruleOf(m_step);
+    const bool writing = m_written < m_sent && rule.blockTimeoutMs > 0;
+    const int timeout = writing ? rule.blockTimeoutMs : rule.timeoutMs;
     if (timeout > 0)
         m_replyTimer.start(timeout);
     else
@@ -210,11 +212,17 @@ void SmtpDialogue::sck1_Written(qint64 bytes) {
     if (m_step == SmtpStep::Idle)
         return;
     m_written += bytes;
+    // Each part the socket takes of the message gives it the block's time-out anew; the
+    // last starts the wait for the reply.
+    if (ruleOf(m_step).blockTimeoutMs > 0)
+        restartReplyTimeout();
 }
 
 void SmtpDialogue::replyTimedOut() {
+    // A message that the socket stopped taking is not left to go out later, its final "."
+    // and all, after the user was told it failed.
     if (m_step != SmtpStep::Idle)
-        end({PassReport::Kind::ConnectionFailed});
+        end({PassReport::Kind::ConnectionFailed}, m_written == m_sent);
 }
 
 } // namespace vostrel

@@ -58,9 +58,10 @@ struct PassReport {
 // counts only if it began once all that it answers had been written to the socket, and
 // nothing came after it: a server that answers ahead (a 250 for the message while the
 // message is still going out) is out of step, and its answer is taken as a refusal. Each
-// awaited reply has its time-out on the reply timer (RFC 5321, 4.5.3.2). It knows nothing
-// of the window: what it sends comes from the envelope and the message source, and what
-// happens goes to onReport.
+// awaited reply has its time-out on the reply timer (RFC 5321, 4.5.3.2), and the message,
+// while it is being written, the time-out of a socket that takes nothing of it. It knows
+// nothing of the window: what it sends comes from the envelope and the message source, and
+// what happens goes to onReport.
 //
 // Every handler finishes its changes of state before it reports, so whatever a report
 // leads to (a box and its nested event loop, a new pass) finds the dialogue consistent.

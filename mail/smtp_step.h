@@ -25,7 +25,10 @@ using SmtpStep = SmtpSteps::Step;
 // What each step accepts and how long it waits (RFC 5321, 4.5.3.2).
 struct SmtpStepRule {
     std::array<int, 2> accepted; // the reply codes that move the dialogue on (0: none)
-    int timeoutMs;               // how long the reply may take; 0: no time-out runs
+    int timeoutMs;               // how long the reply may take once all was written; 0: none
+    // How long the socket may go without taking any of what is still to be written (the
+    // message: RFC 5321, 4.5.3.2.5); 0: the reply's time-out runs from the start.
+    int blockTimeoutMs;
 };
 
 const SmtpStepRule &ruleOf(SmtpStep step);

@@ -113,17 +113,28 @@ void TstHostileServer::resetInData() {
 }
 
 void TstHostileServer::serverThatStopsReading() {
+    // RFC 5321, 4.5.3.2.5: a server that takes nothing of the message for three minutes has
+    // failed. The minutes are the fake reply timer's.
     ScriptedSmtpServer server;
     server.setFault(Fault::StopsReading);
     // A body larger than the socket buffers: the client cannot hand it all over.
     Pass pass(server.port(), QString(8 * 1024 * 1024, u'y'));
     pass.sendPass.SendMail(Recipient::First);
-    QTRY_COMPARE_WITH_TIMEOUT(pass.replyTimer.interval, 10 * 60000, 10000);
-    QTest::qWait(50);
-    QVERIFY(!pass.done());
+    QTRY_VERIFY_WITH_TIMEOUT(server.step == 4, 10000);
+    // The buffers fill; then nothing more is taken, and the time-out runs unrestarted.
+    QTRY_COMPARE_WITH_TIMEOUT(pass.replyTimer.interval, 3 * 60000, 10000);
+    int starts = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::exchange(starts, pass.replyTimer.starts) == pass.replyTimer.starts, 10000);
+    QTest::qWait(200);
+    QCOMPARE(pass.replyTimer.starts, starts);
+    QCOMPARE(pass.replyTimer.interval, 3 * 60000);
+    QVERIFY(pass.replyTimer.active && !pass.ended());
     pass.replyTimer.fire();
     QVERIFY(pass.ended());
+    QVERIFY(!pass.done());
     QCOMPARE(pass.boxes.titles(), QStringList{box_texts::titleSocketError()});
+    QCOMPARE(server.messagesAccepted, 0);
 }
 
 QTEST_GUILESS_MAIN(TstHostileServer)

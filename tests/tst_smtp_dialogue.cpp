@@ -146,6 +146,7 @@ private Q_SLOTS:
     void heloNamesTheClient();
     void lookupOfAnEarlierPass();
     void answerWhileTheMessageGoesOut();
+    void socketThatStopsTakingTheMessage();
     void invalidBytesInReply();
     void tooLargeReply();
     void failureBeforeTheConnection();
@@ -579,6 +580,48 @@ void TstSmtpDialogue::answerWhileTheMessageGoesOut() {
     rig.sck1.writeHeld();
     rig.sck1.serverSends(normalReplies[5]);
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::Completed}));
+}
+
+// RFC 5321, 4.5.3.2.5: three minutes for each part of the message to be taken; once all is
+// written, ten for the reply.
+void TstSmtpDialogue::socketThatStopsTakingTheMessage() {
+    DialogueRig rig;
+    rig.source.bodyText = QString(5000, u'x');
+    rig.start();
+    rig.sck1.serverConnects();
+    for (int i = 0; i < 4; ++i)
+        rig.sck1.serverSends(normalReplies[i]);
+    rig.sck1.holdWrites = true;
+    rig.sck1.serverSends(normalReplies[4]);
+    QVERIFY(rig.replyTimer.active);
+    QCOMPARE(rig.replyTimer.interval, 3 * 60000);
+    // Each part taken gives the next three minutes.
+    const int starts = rig.replyTimer.starts;
+    rig.sck1.writeHeld(1000);
+    QCOMPARE(rig.replyTimer.starts, starts + 1);
+    QCOMPARE(rig.replyTimer.interval, 3 * 60000);
+    rig.sck1.writeHeld(1000);
+    QCOMPARE(rig.replyTimer.starts, starts + 2);
+    // Then nothing is taken for three minutes: the pass fails as a broken connection, and
+    // what is left of the message is dropped.
+    rig.replyTimer.fire();
+    QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::ConnectionFailed}));
+    QCOMPARE(rig.sck1.log.last(), QString("abort"));
+
+    // All of it taken: ten minutes for the server's answer.
+    rig.reports.clear();
+    rig.start();
+    rig.sck1.holdWrites = false;
+    rig.sck1.serverConnects();
+    for (int i = 0; i < 4; ++i)
+        rig.sck1.serverSends(normalReplies[i]);
+    rig.sck1.holdWrites = true;
+    rig.sck1.serverSends(normalReplies[4]);
+    rig.sck1.writeHeld();
+    QCOMPARE(rig.replyTimer.interval, 10 * 60000);
+    rig.replyTimer.fire();
+    QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::ConnectionFailed}));
+    QCOMPARE(rig.sck1.log.last(), QString("close"));
 }
 
 void TstSmtpDialogue::invalidBytesInReply() {
