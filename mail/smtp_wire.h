@@ -59,13 +59,15 @@ QString dateValue(const QDateTime &date);
 // longer body line goes out in pieces, each a line of its own, cut between characters.
 // Every line that begins with "." gets one more in front. A Subject of plain ASCII words
 // goes as it is, folded before its blanks; any other as RFC 2047 encoded-words. Either
-// way a reader gets back exactly the subject typed.
+// way a reader gets back exactly the subject typed. Text of ASCII alone is labelled
+// US-ASCII in CP932, else with the code page's MIME name.
 // A value that holds line breaks stands on its line as the one-line fields hold it
 // (platform/single_line.h). The body is let go once encoded: a big one's memory is free again
 // for the message.
 QByteArray message(const MessageHeader &header, QString body, const NarrowCodec &codec);
 // The same in two parts: the header's fields, which do not depend on the body and may be
-// made ahead, then the message from them and the body.
+// made ahead, then the message from them and the body (with the MIME fields that depend on
+// it).
 QByteArray headerFields(const MessageHeader &header, const NarrowCodec &codec);
 QByteArray message(QByteArrayView headerFields, QString body, const NarrowCodec &codec);
 

@@ -32,6 +32,8 @@ NarrowCodec::NarrowCodec(QByteArray name) : m_name(std::move(name)) {
     const char *own = QStringEncoder(m_name.constData()).name();
     m_mimeName = own ? QByteArray(own) : m_name;
     m_family = familyOf(m_mimeName);
+    if (m_family == Family::ShiftJis)
+        m_mimeName = "MS932";
 }
 
 NarrowCodec::Family NarrowCodec::familyOf(const QByteArray &name) {

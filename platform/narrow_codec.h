@@ -17,8 +17,12 @@ public:
     explicit NarrowCodec(QByteArray name);
 
     const QByteArray &name() const { return m_name; }
-    // The code page's name in MIME labels (charset=), as IANA registers it: "UTF-8",
-    // "Shift_JIS" for CP932, as Japanese mail calls it.
+    // The code page's name in MIME labels (charset=): "UTF-8", "EUC-JP", and "MS932" for
+    // CP932. Not "Shift_JIS", as Japanese mail often says: readers that go by the standard
+    // (Perl's Encode, iconv and so neomutt) then read the NEC and IBM rows (①, 髙, ㈱) as
+    // garbage, and 0x5C and 0x7E as ¥ and ‾. IANA's own name, "Windows-31J", is unknown to
+    // Python; "CP932" to the WHATWG list that browsers, webmail and JavaScript readers go by.
+    // MS932 is known to all of them, and to iconv, Perl and Java.
     const QByteArray &mimeName() const { return m_mimeName; }
     // Whether the code page is Windows' Shift_JIS, CP932, whatever it was called: under a
     // Shift_JIS locale the converter is CP932, with its NEC and IBM rows.

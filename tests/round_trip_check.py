@@ -80,9 +80,6 @@ def check(case, directory):
         if b"=?" in lines[i] and len(lines[i]) > 76:
             problems.append(f"a Subject line of {len(lines[i])} octets with an encoded-word")
         i += 1
-    # Japanese mail readers read the Shift_JIS label as CP932 (Windows' code page, which
-    # has ① and the rest); Python's shift_jis does not.
-    raw = raw.replace(b"charset=Shift_JIS", b"charset=cp932").replace(b"=?Shift_JIS?", b"=?cp932?")
     msg = email.message_from_bytes(raw, policy=email.policy.default)
     defects = [type(d).__name__ for d in msg.defects]
     for name in ("Subject", "From", "To"):

@@ -16,9 +16,10 @@ private Q_SLOTS:
                                << false;
         QTest::newRow("C locale ASCII")
             << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8") << QByteArray("UTF-8") << false;
-        // Every name of Shift_JIS is Windows' CP932 to the converter.
+        // Every name of Shift_JIS is Windows' CP932 to the converter, and MS932 to a reader:
+        // the one name that Python, Perl, iconv and the WHATWG list all read as CP932.
         for (const char *name : {"SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"})
-            QTest::newRow(name) << QByteArray(name) << QByteArray(name) << QByteArray("Shift_JIS")
+            QTest::newRow(name) << QByteArray(name) << QByteArray(name) << QByteArray("MS932")
                                 << true;
         QTest::newRow("EUC-JP stays")
             << QByteArray("EUC-JP") << QByteArray("EUC-JP") << QByteArray("EUC-JP") << false;

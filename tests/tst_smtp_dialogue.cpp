@@ -444,8 +444,9 @@ void TstSmtpDialogue::fieldsReadAsTheyGoOut() {
 }
 
 void TstSmtpDialogue::codePageOnTheWire() {
-    // On a Japanese (CP932) system every text goes out in CP932: the envelope's local parts,
-    // the subject and the body. An international domain goes in its ASCII form.
+    // On a Japanese (CP932) system every text goes out in CP932, labelled MS932: the
+    // envelope's local parts, the subject and the body. An international domain goes in its
+    // ASCII form.
     DialogueRig rig("CP932");
     rig.source.senderText = "送信者@例.jp";
     rig.source.bodyText = "本文\r\n～";
@@ -458,14 +459,14 @@ void TstSmtpDialogue::codePageOnTheWire() {
                                 "MAIL FROM:<\x91\x97\x90\x4d\x8e\xd2@xn--fsq.jp>\r\n"
                                 "RCPT TO:<\x88\xb6\x90\xe6@xn--fsq.jp>\r\n"
                                 "DATA\r\n"
-                                "Subject: =?Shift_JIS?B?jI+WvA==?=\r\n"
+                                "Subject: =?MS932?B?jI+WvA==?=\r\n"
                                 "X-Mailer: Vostrel by zelmo_soft\r\n"
                                 "From: \x91\x97\x90\x4d\x8e\xd2@xn--fsq.jp\r\n"
                                 "To: \x88\xb6\x90\xe6@xn--fsq.jp\r\n"
                                 "Date: Sun, 20 Dec 2026 12:00:00 +0900\r\n"
                                 "Message-ID: <mxv9cyo0.1@xn--fsq.jp>\r\n"
                                 "MIME-Version: 1.0\r\n"
-                                "Content-Type: text/plain; charset=Shift_JIS\r\n"
+                                "Content-Type: text/plain; charset=MS932\r\n"
                                 "Content-Transfer-Encoding: 8bit\r\n"
                                 "\r\n"
                                 "\x96\x7b\x95\xb6\r\n\x81\x60\r\n.\r\n"

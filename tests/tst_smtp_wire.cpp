@@ -158,87 +158,112 @@ private Q_SLOTS:
         QTest::addColumn<QString>("body");
         QTest::addColumn<QByteArray>("subjectOnWire"); // after "Subject: ", with its CR LF
         QTest::addColumn<QByteArray>("bodyOnWire");
+        // The charset and the transfer encoding, as "UTF-8 8bit"; for UTF-8 rows left
+        // empty: UTF-8, 7bit or 8bit by the body on the wire.
+        QTest::addColumn<QByteArray>("mime");
         const QByteArray utf8 = "UTF-8";
         const QByteArray cp932 = "CP932";
         const QByteArray s = "s\r\n";
 
         QTest::newRow("two lines") << utf8 << "s"
-                                   << "a\r\nb" << s << QByteArray("a\r\nb\r\n");
-        QTest::newRow("empty body: one empty line") << utf8 << "s"
-                                                    << "" << s << QByteArray("\r\n");
-        QTest::newRow("ends with CR LF: empty line before the dot") << utf8 << "s"
-                                                                    << "a\r\n"
-                                                                    << s << QByteArray("a\r\n\r\n");
-        QTest::newRow("lone dot doubled") << utf8 << "s"
-                                          << "a\r\n.\r\nb" << s << QByteArray("a\r\n..\r\nb\r\n");
-        QTest::newRow("two dots get a third") << utf8 << "s"
-                                              << "..x" << s << QByteArray("...x\r\n");
+                                   << "a\r\nb" << s << QByteArray("a\r\nb\r\n") << QByteArray();
+        QTest::newRow("empty body: one empty line")
+            << utf8 << "s"
+            << "" << s << QByteArray("\r\n") << QByteArray();
+        QTest::newRow("ends with CR LF: empty line before the dot")
+            << utf8 << "s"
+            << "a\r\n"
+            << s << QByteArray("a\r\n\r\n") << QByteArray();
+        QTest::newRow("lone dot doubled")
+            << utf8 << "s"
+            << "a\r\n.\r\nb" << s << QByteArray("a\r\n..\r\nb\r\n") << QByteArray();
+        QTest::newRow("two dots get a third")
+            << utf8 << "s"
+            << "..x" << s << QByteArray("...x\r\n") << QByteArray();
         QTest::newRow("dot inside a line untouched")
             << utf8 << "s"
-            << "a.b\r\n x." << s << QByteArray("a.b\r\n x.\r\n");
-        QTest::newRow("bare LF becomes CR LF") << utf8 << "s"
-                                               << "a\nb" << s << QByteArray("a\r\nb\r\n");
-        QTest::newRow("bare CR becomes CR LF") << utf8 << "s"
-                                               << "a\rb" << s << QByteArray("a\r\nb\r\n");
+            << "a.b\r\n x." << s << QByteArray("a.b\r\n x.\r\n") << QByteArray();
+        QTest::newRow("bare LF becomes CR LF")
+            << utf8 << "s"
+            << "a\nb" << s << QByteArray("a\r\nb\r\n") << QByteArray();
+        QTest::newRow("bare CR becomes CR LF")
+            << utf8 << "s"
+            << "a\rb" << s << QByteArray("a\r\nb\r\n") << QByteArray();
         QTest::newRow("smuggling: LF dot LF cannot end the data")
             << utf8 << "s"
-            << "a\n.\nMAIL FROM: x" << s << QByteArray("a\r\n..\r\nMAIL FROM: x\r\n");
-        QTest::newRow("smuggling: CR dot CR") << utf8 << "s"
-                                              << "a\r.\rb" << s << QByteArray("a\r\n..\r\nb\r\n");
+            << "a\n.\nMAIL FROM: x" << s << QByteArray("a\r\n..\r\nMAIL FROM: x\r\n")
+            << QByteArray();
+        QTest::newRow("smuggling: CR dot CR")
+            << utf8 << "s"
+            << "a\r.\rb" << s << QByteArray("a\r\n..\r\nb\r\n") << QByteArray();
         QTest::newRow("ends with a lone CR: as with CR LF")
             << utf8 << "s"
-            << "a\r" << s << QByteArray("a\r\n\r\n");
-        QTest::newRow("LF CR is two line ends") << utf8 << "s"
-                                                << "a\n\rb" << s << QByteArray("a\r\n\r\nb\r\n");
+            << "a\r" << s << QByteArray("a\r\n\r\n") << QByteArray();
+        QTest::newRow("LF CR is two line ends")
+            << utf8 << "s"
+            << "a\n\rb" << s << QByteArray("a\r\n\r\nb\r\n") << QByteArray();
         QTest::newRow("japanese") << utf8 << "件名"
                                   << "本文です\r\n．全角" << QByteArray("=?UTF-8?B?5Lu25ZCN?=\r\n")
-                                  << QByteArray("本文です\r\n．全角\r\n");
+                                  << QByteArray("本文です\r\n．全角\r\n") << QByteArray();
         QTest::newRow("japanese in CP932")
             << cp932 << "件名"
-            << "本文です\r\n．全角" << QByteArray("=?Shift_JIS?B?jI+WvA==?=\r\n")
-            << QByteArray("\x96\x7b\x95\xb6\x82\xc5\x82\xb7\r\n\x81\x44\x91\x53\x8a\x70\r\n");
+            << "本文です\r\n．全角" << QByteArray("=?MS932?B?jI+WvA==?=\r\n")
+            << QByteArray("\x96\x7b\x95\xb6\x82\xc5\x82\xb7\r\n\x81\x44\x91\x53\x8a\x70\r\n")
+            << QByteArray("MS932 8bit");
+        // What CP932 lacks is "?": what is left is ASCII, and says so.
         QTest::newRow("CP932: characters it lacks as \"?\"")
             << cp932 << "\U0001F600 ok"
-            << "caf\u00E9 \U0001F600\r\n\uD55C\u00A5" << QByteArray("=?Shift_JIS?B?PyBvaw==?=\r\n")
-            << QByteArray("caf? ?\r\n??\r\n");
+            << "caf\u00E9 \U0001F600\r\n\uD55C\u00A5" << QByteArray("=?US-ASCII?B?PyBvaw==?=\r\n")
+            << QByteArray("caf? ?\r\n??\r\n") << QByteArray("US-ASCII 7bit");
+        // Under a Japanese label a reader may take 0x5C and 0x7E for ¥ and ‾.
+        QTest::newRow("CP932: an ASCII body is US-ASCII")
+            << cp932 << "s"
+            << "C:\\dir ~user" << s << QByteArray("C:\\dir ~user\r\n")
+            << QByteArray("US-ASCII 7bit");
         QTest::newRow("no-break space and U+2028 as they are")
             << utf8 << "s"
-            << "a\u00A0b\u2028c" << s << QByteArray("a\u00A0b\u2028c\r\n");
+            << "a\u00A0b\u2028c" << s << QByteArray("a\u00A0b\u2028c\r\n") << QByteArray();
         QTest::newRow("a lone CR in the subject is a blank")
             << utf8 << "Line one\rLine two"
-            << "b" << QByteArray("Line one Line two\r\n") << QByteArray("b\r\n");
+            << "b" << QByteArray("Line one Line two\r\n") << QByteArray("b\r\n") << QByteArray();
 
         // The line limit: 998 octets before CR LF, the stuffing dot included.
         QTest::newRow("998 octets: one line")
-            << utf8 << "s" << QString(998, u'a') << s << QByteArray(998, 'a') + "\r\n";
+            << utf8 << "s" << QString(998, u'a') << s << QByteArray(998, 'a') + "\r\n"
+            << QByteArray();
         QTest::newRow("2000 octets: pieces of 998")
             << utf8 << "s" << QString(2000, u'a') << s
             << QByteArray(998, 'a') + "\r\n" + QByteArray(998, 'a') + "\r\n" + QByteArray(4, 'a') +
-                   "\r\n";
+                   "\r\n"
+            << QByteArray();
         QTest::newRow("999 octets beginning with a dot: the dot counts")
             << utf8 << "s"
             << "." + QString(998, u'b') << s
-            << ".." + QByteArray(996, 'b') + "\r\n" + QByteArray(2, 'b') + "\r\n";
+            << ".." + QByteArray(996, 'b') + "\r\n" + QByteArray(2, 'b') + "\r\n"
+            << QByteArray();
         QTest::newRow("a piece that begins with a dot is stuffed")
-            << utf8 << "s" << QString(998, u'a') + ".x" << s
-            << QByteArray(998, 'a') + "\r\n..x\r\n";
+            << utf8 << "s" << QString(998, u'a') + ".x" << s << QByteArray(998, 'a') + "\r\n..x\r\n"
+            << QByteArray();
         QTest::newRow("UTF-8 Japanese: cut between characters")
             << utf8 << "s" << QString(400, u'あ') << s
-            << repeated("あ", 332) + "\r\n" + repeated("あ", 68) + "\r\n";
+            << repeated("あ", 332) + "\r\n" + repeated("あ", 68) + "\r\n"
+            << QByteArray();
         QTest::newRow("CP932 Japanese") << cp932 << "s" << QString(600, u'あ') << s
                                         << QByteArray("\x82\xa0").repeated(499) + "\r\n" +
-                                               QByteArray("\x82\xa0").repeated(101) + "\r\n";
+                                               QByteArray("\x82\xa0").repeated(101) + "\r\n"
+                                        << QByteArray("MS932 8bit");
         QTest::newRow("CP932 Japanese after one ASCII byte")
             << cp932 << "s"
             << "a" + QString(500, u'あ') << s
             << "a" + QByteArray("\x82\xa0").repeated(498) + "\r\n" +
-                   QByteArray("\x82\xa0").repeated(2) + "\r\n";
+                   QByteArray("\x82\xa0").repeated(2) + "\r\n"
+            << QByteArray("MS932 8bit");
         QTest::newRow("long subject of words folded before its blanks")
             << utf8 << QString("word ").repeated(19) + "end"
             << "b"
             << QString("word ").repeated(14).chopped(1).toLatin1() + "\r\n" +
                    QString(" word").repeated(5).toLatin1() + " end\r\n"
-            << QByteArray("b\r\n");
+            << QByteArray("b\r\n") << QByteArray();
     }
     void message() {
         QFETCH(QByteArray, codePage);
@@ -246,9 +271,14 @@ private Q_SLOTS:
         QFETCH(QString, body);
         QFETCH(QByteArray, subjectOnWire);
         QFETCH(QByteArray, bodyOnWire);
+        QFETCH(QByteArray, mime);
         const NarrowCodec codec(codePage);
-        const bool ascii = std::all_of(bodyOnWire.cbegin(), bodyOnWire.cend(),
-                                       [](char c) { return quint8(c) < 0x80; });
+        if (mime.isEmpty()) {
+            const bool ascii = std::all_of(bodyOnWire.cbegin(), bodyOnWire.cend(),
+                                           [](char c) { return quint8(c) < 0x80; });
+            mime = ascii ? "UTF-8 7bit" : "UTF-8 8bit";
+        }
+        const QList<QByteArray> label = mime.split(' ');
         const QByteArray expected = "Subject: " + subjectOnWire +
                                     "X-Mailer: Vostrel by zelmo_soft\r\n"
                                     "From: me@example.com\r\n"
@@ -257,8 +287,7 @@ private Q_SLOTS:
                                     "Message-ID: <id.1@example.com>\r\n"
                                     "MIME-Version: 1.0\r\n"
                                     "Content-Type: text/plain; charset=" +
-                                    codec.mimeName() +
-                                    "\r\nContent-Transfer-Encoding: " + (ascii ? "7bit" : "8bit") +
+                                    label[0] + "\r\nContent-Transfer-Encoding: " + label[1] +
                                     "\r\n\r\n" + bodyOnWire + ".\r\n";
         const QByteArray data = wire::message(headerWith(subject), body, codec);
         QCOMPARE(data, expected);

@@ -12,7 +12,7 @@ namespace vostrel::fake {
 // A header field's value read back as a mail reader reads it (RFC 5322, 2.2.3 and RFC 2047):
 // the line breaks of the folding taken out, the blanks after the colon dropped, each
 // encoded-word (a whole blank-separated word) decoded, and the blanks between two
-// encoded-words dropped. The Shift_JIS label is read as CP932, as Japanese mail readers do.
+// encoded-words dropped. The MS932 label is read as CP932.
 // message: the DATA content; name: the field's name. lines: the field's lines, trimmed.
 inline QString readHeaderField(const QByteArray &message, const QByteArray &name,
                                QStringList *lines = nullptr) {
@@ -55,7 +55,7 @@ inline QString readHeaderField(const QByteArray &message, const QByteArray &name
         }
         const QByteArray charset = m.captured(1).toLatin1();
         const QByteArray bytes = QByteArray::fromBase64(m.captured(2).toLatin1());
-        out += NarrowCodec(charset == "Shift_JIS" ? "CP932" : charset).decode(bytes);
+        out += NarrowCodec(charset == "MS932" ? "CP932" : charset).decode(bytes);
     }
     return out + blanks;
 }
