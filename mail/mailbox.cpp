@@ -60,12 +60,36 @@ bool isPhrase(QStringView name) {
     return ok && closed;
 }
 
+// A phrase as a reader shows it: quoted strings without their quotes, quoted pairs as the
+// character they stand for, a tab as a blank.
+QString phraseText(QStringView phrase) {
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < phrase.size(); ++i) {
+        const QChar c = phrase[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (quoted && c == u'\\' && i + 1 < phrase.size())
+            ++i;
+        // A tab among the words of a name is a blank, as readers show it.
+        out += phrase[i] == u'\t' ? QChar(u' ') : phrase[i];
+    }
+    return out.trimmed();
+}
+
 } // namespace
 
 std::optional<QString> singleAddress(QStringView field) {
+    std::optional<Mailbox> one = singleMailbox(field);
+    return one ? std::optional<QString>(std::move(one->address)) : std::nullopt;
+}
+
+std::optional<Mailbox> singleMailbox(QStringView field) {
     const QStringView f = field.trimmed();
     if (f.isEmpty())
-        return QString();
+        return Mailbox{};
     // Where the brackets stand outside quotes.
     qsizetype open = -1;
     qsizetype close = -1;
@@ -82,14 +106,14 @@ std::optional<QString> singleAddress(QStringView field) {
     if (!closed)
         return std::nullopt;
     if (brackets == 0)
-        return isOneAddress(f) ? std::optional<QString>(f.toString()) : std::nullopt;
+        return isOneAddress(f) ? std::optional<Mailbox>(Mailbox{{}, f.toString()}) : std::nullopt;
     // "<addr>" or "Name <addr>": one pair, the address last.
     if (brackets != 2 || open < 0 || close != f.size() - 1 || open > close)
         return std::nullopt;
     const QStringView address = f.sliced(open + 1, close - open - 1).trimmed();
     if (address.isEmpty() || !isOneAddress(address) || !isPhrase(f.first(open)))
         return std::nullopt;
-    return address.toString();
+    return Mailbox{phraseText(f.first(open)), address.toString()};
 }
 
 QString withAsciiDomain(const QString &address) {

@@ -6,7 +6,7 @@ the recipient's fields and the addresses inside them, the code page) and the mes
 the SMTP server took them, N.eml and N.env (tests/smtp_sink.py). Each message is read with
 Python's email package (policy=default), as a mail reader reads it, and must give back what
 was typed, as the code page holds it: the Subject, the body (a line cut to keep within the
-line limit joined again), From and To, and the envelope. Every line of the message must be
+line limit joined again), the addresses of From and To, and the envelope. Every line of the message must be
 within 998 octets, with no bare CR or LF, a line of the Subject that holds an encoded-word
 within 76, and the parser must find no defect.
 
@@ -95,9 +95,9 @@ def check(case, directory):
         problems.append(f"subject {str(msg['Subject'])!r} for {want_subject!r}")
     want_from = ascii_domain(through_code_page(case["sender_address"], cp))
     want_to = ascii_domain(through_code_page(case["recipient_address"], cp))
-    if msg["From"] is not None and str(msg["From"]) != want_from:
+    if msg["From"] is not None and msg["From"].addresses[0].addr_spec != want_from:
         problems.append(f"From {str(msg['From'])!r} for {want_from!r}")
-    if msg["To"] is not None and str(msg["To"]) != want_to:
+    if msg["To"] is not None and msg["To"].addresses[0].addr_spec != want_to:
         problems.append(f"To {str(msg['To'])!r} for {want_to!r}")
     with open(os.path.join(directory, f"{n}.env"), encoding="utf-8", errors="replace") as f:
         envelope = f.read().splitlines()

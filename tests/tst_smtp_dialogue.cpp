@@ -445,12 +445,12 @@ void TstSmtpDialogue::fieldsReadAsTheyGoOut() {
 
 void TstSmtpDialogue::codePageOnTheWire() {
     // On a Japanese (CP932) system every text goes out in CP932, labelled MS932: the
-    // envelope's local parts, the subject and the body. An international domain goes in its
-    // ASCII form.
+    // envelope's local parts, the subject, the names and the body. An international domain
+    // goes in its ASCII form.
     DialogueRig rig("CP932");
     rig.source.senderText = "送信者@例.jp";
     rig.source.bodyText = "本文\r\n～";
-    rig.start("宛先@例.jp", "件名");
+    rig.start("山田 <宛先@例.jp>", "件名");
     rig.sck1.serverConnects();
     for (const QByteArray &r : normalReplies)
         rig.sck1.serverSends(r);
@@ -462,7 +462,7 @@ void TstSmtpDialogue::codePageOnTheWire() {
                                 "Subject: =?MS932?B?jI+WvA==?=\r\n"
                                 "X-Mailer: Vostrel by zelmo_soft\r\n"
                                 "From: \x91\x97\x90\x4d\x8e\xd2@xn--fsq.jp\r\n"
-                                "To: \x88\xb6\x90\xe6@xn--fsq.jp\r\n"
+                                "To: =?MS932?B?jlKTYw==?= <\x88\xb6\x90\xe6@xn--fsq.jp>\r\n"
                                 "Date: Sun, 20 Dec 2026 12:00:00 +0900\r\n"
                                 "Message-ID: <mxv9cyo0.1@xn--fsq.jp>\r\n"
                                 "MIME-Version: 1.0\r\n"

@@ -152,6 +152,80 @@ private Q_SLOTS:
         QCOMPARE(wire::quitLine(), QString("QUIT\r\n"));
     }
 
+    // From and To: the name as typed, plain, quoted or as encoded-words.
+    void mailboxFields_data() {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QByteArray>("value"); // after "From: ", without its CR LF
+        const QByteArray utf8 = "UTF-8";
+        const QByteArray cp932 = "CP932";
+        QTest::newRow("bare address") << utf8 << "taro@example.jp" << QByteArray("taro@example.jp");
+        QTest::newRow("in brackets: bare")
+            << utf8 << "<taro@example.jp>" << QByteArray("taro@example.jp");
+        QTest::newRow("a name of words")
+            << utf8 << "Taro Yamada <t@x.test>" << QByteArray("Taro Yamada <t@x.test>");
+        QTest::newRow("a name with a comma: quoted")
+            << utf8 << "\"Yamada, Taro\" <taro@example.jp>"
+            << QByteArray("\"Yamada, Taro\" <taro@example.jp>");
+        QTest::newRow("quotes it does not need")
+            << utf8 << "\"Taro\" <t@x.test>" << QByteArray("Taro <t@x.test>");
+        QTest::newRow("a dot: quoted")
+            << utf8 << "T. Yamada <t@x.test>" << QByteArray("\"T. Yamada\" <t@x.test>");
+        QTest::newRow("two blanks: quoted")
+            << utf8 << "Taro  Yamada <t@x.test>" << QByteArray("\"Taro  Yamada\" <t@x.test>");
+        QTest::newRow("quotes in the name") << utf8 << "\"Taro \\\"T\\\" Y\" <t@x.test>"
+                                            << QByteArray("\"Taro \\\"T\\\" Y\" <t@x.test>");
+        QTest::newRow("Japanese name")
+            << utf8 << "山田 太郎 <taro@example.jp>"
+            << QByteArray("=?UTF-8?B?5bGx55SwIOWkqumDjg==?= <taro@example.jp>");
+        QTest::newRow("Japanese name, CP932")
+            << cp932 << "山田 太郎 <taro@example.jp>"
+            << QByteArray("=?MS932?B?jlKTYyCRvphZ?= <taro@example.jp>");
+        QTest::newRow("a name that looks like an encoded-word")
+            << utf8 << "=?UTF-8?B?5pel?= <t@x.test>"
+            << QByteArray("=?UTF-8?B?PT9VVEYtOD9CPzVwZWw/PQ==?= <t@x.test>");
+        QTest::newRow("a tab in the name is a blank")
+            << cp932 << "Taro\tYamada <t@x.test>" << QByteArray("Taro Yamada <t@x.test>");
+        QTest::newRow("a name in CP932 of ASCII alone, encoded")
+            << cp932 << "\"=?x\" <t@x.test>" << QByteArray("=?US-ASCII?B?PT94?= <t@x.test>");
+    }
+    void mailboxFields() {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, field);
+        QFETCH(QByteArray, value);
+        wire::MessageHeader h = headerWith("s");
+        h.sender = field;
+        h.recipient = field;
+        const QByteArray head = wire::headerFields(h, NarrowCodec(codePage));
+        QVERIFY2(head.contains("\r\nFrom: " + value + "\r\nTo: " + value + "\r\n"),
+                 head.constData());
+    }
+
+    // A long name goes as encoded-words on lines of their own, the address after them.
+    void longName_data() {
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("ASCII") << QByteArray("UTF-8")
+                               << QString("Taro Yamada ").repeated(10).trimmed();
+        QTest::newRow("Japanese") << QByteArray("UTF-8") << QString("山田太郎").repeated(20);
+        QTest::newRow("Japanese, CP932") << QByteArray("CP932") << QString("山田太郎").repeated(20);
+    }
+    void longName() {
+        QFETCH(QByteArray, codePage);
+        QFETCH(QString, name);
+        wire::MessageHeader h = headerWith("s");
+        h.sender = name + " <taro@example.jp>";
+        const QByteArray data = wire::message(h, "b", NarrowCodec(codePage));
+        QStringList lines;
+        QCOMPARE(fake::readHeaderField(data, "From", &lines), name + " <taro@example.jp>");
+        QVERIFY(lines.size() > 1);
+        const QByteArray field = data.mid(data.indexOf("\r\nFrom: ") + 2);
+        for (const QByteArray &l : field.left(field.indexOf("\r\nTo: ")).split('\n')) {
+            QVERIFY2(l.chopped(l.endsWith('\r') ? 1 : 0).size() <= 76, l.constData());
+            QVERIFY(l.startsWith("From: ") || l.startsWith(' '));
+        }
+    }
+
     void message_data() {
         QTest::addColumn<QByteArray>("codePage");
         QTest::addColumn<QString>("subject");
@@ -281,8 +355,8 @@ private Q_SLOTS:
         const QList<QByteArray> label = mime.split(' ');
         const QByteArray expected = "Subject: " + subjectOnWire +
                                     "X-Mailer: Vostrel by zelmo_soft\r\n"
-                                    "From: me@example.com\r\n"
-                                    "To: you@example.org\r\n"
+                                    "From: Me <me@example.com>\r\n"
+                                    "To: You <you@example.org>\r\n"
                                     "Date: Sun, 20 Dec 2026 09:05:00 +0900\r\n"
                                     "Message-ID: <id.1@example.com>\r\n"
                                     "MIME-Version: 1.0\r\n"
