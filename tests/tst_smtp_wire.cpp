@@ -404,7 +404,19 @@ private Q_SLOTS:
             << utf8 << "x " + QString(900, u'y') + " z" << true;
         QTest::newRow("2000 characters without a blank") << utf8 << QString(2000, u'S') << false;
         QTest::newRow("2 x 998 characters in CP932") << cp932 << QString(2 * 998, u'S') << false;
-        QTest::newRow("a 990-character word") << utf8 << "x " + QString(990, u'y') << false;
+        QTest::newRow("a 990-character word: a line of its own")
+            << utf8 << "x " + QString(990, u'y') << true;
+        QTest::newRow("a 998-character word: no line holds it")
+            << utf8 << "x " + QString(998, u'y') << false;
+        QTest::newRow("a first word over 69 characters")
+            << utf8 << QString(80, u'h') + " y z" << true;
+        QTest::newRow("two blanks at the fold point") << utf8 << QString(68, u'x') + "  y" << true;
+        QTest::newRow("runs of blanks only: one long line")
+            << utf8 << QString("ab  ").repeated(149) + "ab" << true;
+        QTest::newRow("runs of blanks only, too long for a line")
+            << utf8 << QString("ab  ").repeated(300) + "ab" << false;
+        QTest::newRow("runs and lone blanks")
+            << utf8 << QString("word   word ").repeated(30) + "end" << true;
         QTest::newRow("looks like an encoded-word")
             << utf8 << "Price =?UTF-8?B?5pel?= test" << false;
         QTest::newRow("encoded-word inside a word") << utf8 << "x=?UTF-8?B?5pel?=y" << false;
@@ -428,13 +440,20 @@ private Q_SLOTS:
         unfolded.replace("\r\n", "");
         QCOMPARE(unfolded == subject.toLatin1(), plain);
         QCOMPARE(decodedSubject(data), subject);
-        for (const QByteArray &line : field.split('\n')) {
-            const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        const QList<QByteArray> lines = field.split('\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray l = lines[i].endsWith('\r') ? lines[i].chopped(1) : lines[i];
             QVERIFY(l.size() <= wire::maxLineOctets);
+            // A line after the first continues the field: it starts with a blank, and with
+            // one alone, which a reader that makes a run of blanks one keeps as it is.
+            if (i > 0) {
+                QVERIFY2(l.startsWith(' '), l.constData());
+                QVERIFY2(!l.startsWith("  "), l.constData());
+            }
             if (l.contains("=?") && !plain)
                 QVERIFY2(l.size() <= 76, l.constData());
-            else if (l.contains(' ') && l.size() > 78) // a line of more than one word
-                QVERIFY2(!l.trimmed().contains(' '), l.constData());
+            else if (l.size() > 78 && !subject.contains("  ")) // a line of one word
+                QVERIFY2(!(i == 0 ? l.mid(9) : l).trimmed().contains(' '), l.constData());
         }
     }
 
