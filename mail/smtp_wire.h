@@ -55,14 +55,14 @@ QString dateValue(const QDateTime &date);
 
 // The DATA content in the wire's code page: the header (Subject, X-Mailer, From, To, Date,
 // Message-ID and the MIME fields that name the code page), an empty line, the body with
-// its line ends made CR LF, and the closing ".". No line is longer than maxLineOctets: a
-// longer body line goes out in pieces, each a line of its own, cut between characters.
-// Every line that begins with "." gets one more in front. A Subject of plain ASCII words
-// goes as it is, folded before a blank that stands alone; any other as RFC 2047
-// encoded-words. From and To carry the name typed (as it is, quoted, or as encoded-words)
-// and the address. Either way a reader gets back exactly what was typed, as the code page
-// holds it. Text of ASCII alone is labelled US-ASCII in CP932, else with the code page's
-// MIME name.
+// its line ends made CR LF, and the closing ".". Every line that begins with "." gets one
+// more in front. A Subject of plain ASCII words goes as it is, folded before a blank that
+// stands alone; any other as RFC 2047 encoded-words. From and To carry the name typed
+// (as it is, quoted, or as encoded-words) and the address. Either way a reader gets back
+// exactly what was typed, as the code page holds it. Text of ASCII alone is labelled
+// US-ASCII in CP932, else with the code page's MIME name.
+// No line is longer than maxLineOctets: a body with a longer line goes in quoted-printable,
+// which the reader joins again; every other body as it is (7bit or 8bit).
 // A value that holds line breaks stands on its line as the one-line fields hold it
 // (platform/single_line.h). The body is let go once encoded: a big one's memory is free again
 // for the message.

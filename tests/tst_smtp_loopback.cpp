@@ -80,7 +80,8 @@ private Q_SLOTS:
 
     void longJapaneseLineFromANamedSender() {
         // aiosmtpd refuses any line over 1000 octets ("500 Line too long"): a paragraph of
-        // 700 Japanese characters (2,100 octets in UTF-8) goes out in pieces and is taken.
+        // 700 Japanese characters (2,100 octets in UTF-8) goes out in quoted-printable, is
+        // taken, and reads back whole.
         // The sender is written with a name, the recipient with blanks around it.
         LoopbackPass pass(m_sink.port(), LoopbackPass::RealTimeouts);
         const QString paragraph = QStringLiteral("長い段落です。").repeated(100);
@@ -95,18 +96,13 @@ private Q_SLOTS:
         QCOMPARE(pass.boxes.titles(), QStringList());
         QCOMPARE(QString::fromUtf8(m_sink.read(n, "env")), "alice@example.test\nbob@example.net\n");
         const QByteArray eml = m_sink.read(n, "eml");
-        const QByteArray body = eml.mid(eml.indexOf("\r\n\r\n") + 4);
-        QList<QByteArray> lines = body.split('\n');
-        for (const QByteArray &l : lines)
+        QVERIFY(eml.contains("Content-Transfer-Encoding: quoted-printable\r\n"));
+        for (const QByteArray &l : eml.split('\n'))
             QVERIFY(l.size() <= 999);
-        // first, the paragraph's pieces, last.
-        QVERIFY(lines.size() > 4);
-        QByteArray joined;
-        for (qsizetype i = 1; i < lines.size() - 2; ++i)
-            joined += lines[i].chopped(1);
-        QCOMPARE(QString::fromUtf8(joined), paragraph);
-        QCOMPARE(lines.first(), QByteArray("first\r"));
-        QCOMPARE(lines[lines.size() - 2], QByteArray("last\r"));
+        const QJsonObject read = readMessage(m_sink.path(n, "eml"));
+        QCOMPARE(read["defects"].toArray(), QJsonArray());
+        QCOMPARE(read["from"].toString(), QString("Alice <alice@example.test>"));
+        QCOMPARE(read["body"].toString(), "first\n" + paragraph + "\nlast\n");
     }
 
     void messageLargerThanTheSocketBuffers() {

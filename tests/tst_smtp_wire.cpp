@@ -11,10 +11,6 @@ using namespace vostrel;
 
 namespace {
 
-QByteArray repeated(const QString &s, int n) {
-    return s.repeated(n).toUtf8();
-}
-
 const QDateTime nineFive(QDate(2026, 12, 20), QTime(9, 5), QTimeZone(9 * 3600));
 
 wire::MessageHeader headerWith(const QString &subject) {
@@ -238,6 +234,10 @@ private Q_SLOTS:
         const QByteArray utf8 = "UTF-8";
         const QByteArray cp932 = "CP932";
         const QByteArray s = "s\r\n";
+        const QByteArray qp = "UTF-8 quoted-printable";
+        const auto lines = [](const QByteArray &line, int n) {
+            return (line + "=\r\n").repeated(n);
+        };
 
         QTest::newRow("two lines") << utf8 << "s"
                                    << "a\r\nb" << s << QByteArray("a\r\nb\r\n") << QByteArray();
@@ -305,33 +305,47 @@ private Q_SLOTS:
         QTest::newRow("998 octets: one line")
             << utf8 << "s" << QString(998, u'a') << s << QByteArray(998, 'a') + "\r\n"
             << QByteArray();
-        QTest::newRow("2000 octets: pieces of 998")
+        // A longer line: the body in quoted-printable, soft line breaks between characters.
+        QTest::newRow("2000 octets: quoted-printable")
             << utf8 << "s" << QString(2000, u'a') << s
-            << QByteArray(998, 'a') + "\r\n" + QByteArray(998, 'a') + "\r\n" + QByteArray(4, 'a') +
-                   "\r\n"
-            << QByteArray();
-        QTest::newRow("999 octets beginning with a dot: the dot counts")
+            << lines(QByteArray(75, 'a'), 26) + QByteArray(50, 'a') + "\r\n"
+            << qp;
+        QTest::newRow("998 octets after a stuffing dot: as it is")
             << utf8 << "s"
-            << "." + QString(998, u'b') << s
-            << ".." + QByteArray(996, 'b') + "\r\n" + QByteArray(2, 'b') + "\r\n"
+            << "." + QString(996, u'b') << s << ".." + QByteArray(996, 'b') + "\r\n"
             << QByteArray();
-        QTest::newRow("a piece that begins with a dot is stuffed")
-            << utf8 << "s" << QString(998, u'a') + ".x" << s << QByteArray(998, 'a') + "\r\n..x\r\n"
-            << QByteArray();
-        QTest::newRow("UTF-8 Japanese: cut between characters")
+        QTest::newRow("999 with the stuffing dot: quoted-printable")
+            << utf8 << "s"
+            << "." + QString(997, u'b') << s
+            << ".." + QByteArray(74, 'b') + "=\r\n" + lines(QByteArray(75, 'b'), 12) +
+                   QByteArray(23, 'b') + "\r\n"
+            << qp;
+        QTest::newRow("a quoted-printable line that begins with a dot is stuffed")
+            << utf8 << "s" << QString(75, u'a') + "." + QString(1000, u'b') << s
+            << QByteArray(75, 'a') + "=\r\n.." + QByteArray(74, 'b') + "=\r\n" +
+                   lines(QByteArray(75, 'b'), 12) + QByteArray(26, 'b') + "\r\n"
+            << qp;
+        QTest::newRow("quoted-printable: every line of the body, \"=\" and a blank at the end")
+            << utf8 << "s"
+            << "é=1 \r\n" + QString(1000, u'c') << s
+            << "=C3=A9=3D1=20\r\n" + lines(QByteArray(75, 'c'), 13) + QByteArray(25, 'c') + "\r\n"
+            << qp;
+        QTest::newRow("UTF-8 Japanese: soft breaks between characters")
             << utf8 << "s" << QString(400, u'あ') << s
-            << repeated("あ", 332) + "\r\n" + repeated("あ", 68) + "\r\n"
-            << QByteArray();
+            << lines(QByteArray("=E3=81=82").repeated(8), 49) +
+                   QByteArray("=E3=81=82").repeated(8) + "\r\n"
+            << qp;
         QTest::newRow("CP932 Japanese") << cp932 << "s" << QString(600, u'あ') << s
-                                        << QByteArray("\x82\xa0").repeated(499) + "\r\n" +
-                                               QByteArray("\x82\xa0").repeated(101) + "\r\n"
-                                        << QByteArray("MS932 8bit");
-        QTest::newRow("CP932 Japanese after one ASCII byte")
+                                        << lines(QByteArray("=82=A0").repeated(12), 49) +
+                                               QByteArray("=82=A0").repeated(12) + "\r\n"
+                                        << QByteArray("MS932 quoted-printable");
+        QTest::newRow("CP932 Japanese after one ASCII byte, a trail byte of 0x5C")
             << cp932 << "s"
-            << "a" + QString(500, u'あ') << s
-            << "a" + QByteArray("\x82\xa0").repeated(498) + "\r\n" +
-                   QByteArray("\x82\xa0").repeated(2) + "\r\n"
-            << QByteArray("MS932 8bit");
+            << "a" + QString(500, u'ソ') << s
+            << "a" + QByteArray("=83\\").repeated(18) + "=\r\n" +
+                   lines(QByteArray("=83\\").repeated(18), 26) + QByteArray("=83\\").repeated(14) +
+                   "\r\n"
+            << QByteArray("MS932 quoted-printable");
         QTest::newRow("long subject of words folded before its blanks")
             << utf8 << QString("word ").repeated(19) + "end"
             << "b"
@@ -373,7 +387,7 @@ private Q_SLOTS:
     // offset (the check reads it a word and a block at a time), 7bit for none.
     void eightBitLabelAtEveryOffset() {
         const NarrowCodec latin1("ISO-8859-1"); // one byte a character
-        const QString ascii(1100, u'a');
+        const QString ascii = (QString(99, u'a') + u'\n').repeated(11);
         const auto label = [&](const QString &body) {
             const QByteArray data = wire::message(headerWith("s"), body, latin1);
             const qsizetype at = data.indexOf("Content-Transfer-Encoding: ");
@@ -381,6 +395,8 @@ private Q_SLOTS:
         };
         QCOMPARE(label(ascii), QByteArray("7bit"));
         for (qsizetype at = 0; at < ascii.size(); ++at) {
+            if (ascii[at] == u'\n')
+                continue;
             QString body = ascii;
             body[at] = u'\u00E9';
             QVERIFY2(label(body) == "8bit", qPrintable(QString::number(at)));

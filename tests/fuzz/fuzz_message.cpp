@@ -70,6 +70,10 @@ void check(const QString &subject, const QString &body, const NarrowCodec &codec
         if (lines[j].contains("=?") && lines[j].size() > 76 + 1) // the CR is still on it
             std::abort();
     --i; // the body starts two lines on, as before
+    // A body with a line over the limit goes in quoted-printable: its lines are checked
+    // above, its reading back by the round trip's readers.
+    if (data.contains("Content-Transfer-Encoding: quoted-printable\r\n"))
+        return;
     // What the body became, its pieces undone (the last two "lines" are "." and "").
     bool bodyDecodes = false;
     (void)codec.decode(codec.encode(body), &bodyDecodes);
