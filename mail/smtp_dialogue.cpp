@@ -70,8 +70,10 @@ QString SmtpDialogue::heloName() const {
     return wire::clientName(resolvesHere ? m_machineName : QString(), local);
 }
 
-void SmtpDialogue::sendText(const QString &text) {
-    send(m_codec.encode(text));
+void SmtpDialogue::sendCommand(const QString &line) {
+    // In UTF-8 whatever the code page: a local part that is not ASCII has no other form a
+    // server takes (RFC 6531's), and every other text of a command is ASCII.
+    send(line.toUtf8());
 }
 
 void SmtpDialogue::send(const QByteArray &bytes) {
@@ -132,7 +134,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply, bool ahead) {
         // is reset instead.
         const bool allWritten = m_written == m_sent;
         if (allWritten)
-            sendText(wire::quitLine());
+            sendCommand(wire::quitLine());
         QString told = m_codec.decode(reply.text);
         if (reply.tooLarge)
             told = told.left(toldOfTooLarge) + QStringLiteral("…");
@@ -146,14 +148,14 @@ void SmtpDialogue::onReply(const SmtpReply &reply, bool ahead) {
     case SmtpStep::Idle:
         return;
     case SmtpStep::Greeting:
-        sendText(wire::heloLine(heloName()));
+        sendCommand(wire::heloLine(heloName()));
         setStep(SmtpStep::Helo);
         // The message's date (reading the zone's offset takes a while).
         m_date = m_clock.now().moment;
         return;
     case SmtpStep::Helo:
         m_sender = m_source.sender();
-        sendText(wire::mailFromLine(m_sender));
+        sendCommand(wire::mailFromLine(m_sender));
         setStep(SmtpStep::MailFrom);
         report({PassReport::Kind::Sending});
         // The header (its date's text, the Message-ID, the subject's encoding) is made
@@ -162,11 +164,11 @@ void SmtpDialogue::onReply(const SmtpReply &reply, bool ahead) {
         makeHeader();
         return;
     case SmtpStep::MailFrom:
-        sendText(wire::rcptToLine(m_envelope.recipient));
+        sendCommand(wire::rcptToLine(m_envelope.recipient));
         setStep(SmtpStep::RcptTo);
         return;
     case SmtpStep::RcptTo:
-        sendText(wire::dataLine());
+        sendCommand(wire::dataLine());
         setStep(SmtpStep::Data);
         return;
     case SmtpStep::Data:
@@ -174,7 +176,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply, bool ahead) {
         setStep(SmtpStep::Message);
         return;
     case SmtpStep::Message:
-        sendText(wire::quitLine());
+        sendCommand(wire::quitLine());
         end({PassReport::Kind::Completed, m_clock.now()});
         return;
     }

@@ -103,7 +103,7 @@ private:
     // What HELO calls the client: the machine's name when it resolves to this end's address,
     // else the address literal.
     QString heloName() const;
-    void sendText(const QString &text);
+    void sendCommand(const QString &line);
     void send(const QByteArray &bytes);
     void makeHeader();
     // Ends the session and tells how. Politely, what was sent still goes out before the

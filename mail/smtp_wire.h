@@ -14,9 +14,10 @@ inline constexpr qsizetype maxLineOctets = 998;
 
 // The address that an address field gives, as the envelope and the From and To fields carry
 // it: "addr", "<addr>" and "Name <addr>" all give addr, without the blanks around it, its
-// domain in IDNA's ASCII form. A field that is not one mailbox (two addresses, say) gives
-// the field as written, for the server to refuse. A line break in it is what it is in a
-// one-line field (platform/single_line.h): never a line of its own.
+// domain in IDNA's ASCII form; a local part that is not ASCII goes in UTF-8 whatever the
+// code page. A field that is not one mailbox (two addresses, say) gives the field as
+// written, for the server to refuse. A line break in it is what it is in a one-line field
+// (platform/single_line.h): never a line of its own.
 QString address(const QString &field);
 // The mail domain of an address field: what follows the first "@" of its address (the
 // whole address when it has none).
@@ -24,7 +25,8 @@ QString domainOf(const QString &field);
 
 // "HELO " and the name the client gives itself (see clientName).
 QString heloLine(const QString &clientName);
-// The envelope, in RFC 5321 form (4.1.2): "MAIL FROM:<addr>", "RCPT TO:<addr>".
+// The envelope, in RFC 5321 form (4.1.2): "MAIL FROM:<addr>", "RCPT TO:<addr>". Commands
+// go on the wire in UTF-8, whatever the code page of the message.
 QString mailFromLine(const QString &sender);
 QString rcptToLine(const QString &recipient);
 QString dataLine();

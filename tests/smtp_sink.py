@@ -33,7 +33,10 @@ async def main():
     loop = asyncio.get_running_loop()
     handler = Sink(outdir)
     server = await loop.create_server(
-        lambda: SMTP(handler, decode_data=False, hostname="sink.test"), "127.0.0.1", 0)
+        # SMTPUTF8 on: a local part in UTF-8 is taken, as Exim and Postfix take it; aiosmtpd
+        # refuses it otherwise ("500 Error: strict ASCII mode").
+        lambda: SMTP(handler, decode_data=False, hostname="sink.test", enable_SMTPUTF8=True),
+        "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     # Stop when the test closes our standard input (or dies).
     await loop.run_in_executor(None, sys.stdin.read)

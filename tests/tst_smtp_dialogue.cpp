@@ -444,9 +444,10 @@ void TstSmtpDialogue::fieldsReadAsTheyGoOut() {
 }
 
 void TstSmtpDialogue::codePageOnTheWire() {
-    // On a Japanese (CP932) system every text goes out in CP932, labelled MS932: the
-    // envelope's local parts, the subject, the names and the body. An international domain
-    // goes in its ASCII form.
+    // On a Japanese (CP932) system the message goes out in CP932, labelled MS932: the
+    // subject, the names and the body. A local part that is not ASCII goes in UTF-8, in the
+    // envelope and in From and To, the one form servers take; an international domain in
+    // its ASCII form.
     DialogueRig rig("CP932");
     rig.source.senderText = "送信者@例.jp";
     rig.source.bodyText = "本文\r\n～";
@@ -456,13 +457,13 @@ void TstSmtpDialogue::codePageOnTheWire() {
         rig.sck1.serverSends(r);
     // The header names the code page; the sender and the pass's time are in it.
     const QByteArray expected = "HELO pc17.example.test\r\n"
-                                "MAIL FROM:<\x91\x97\x90\x4d\x8e\xd2@xn--fsq.jp>\r\n"
-                                "RCPT TO:<\x88\xb6\x90\xe6@xn--fsq.jp>\r\n"
+                                "MAIL FROM:<送信者@xn--fsq.jp>\r\n"
+                                "RCPT TO:<宛先@xn--fsq.jp>\r\n"
                                 "DATA\r\n"
                                 "Subject: =?MS932?B?jI+WvA==?=\r\n"
                                 "X-Mailer: Vostrel by zelmo_soft\r\n"
-                                "From: \x91\x97\x90\x4d\x8e\xd2@xn--fsq.jp\r\n"
-                                "To: =?MS932?B?jlKTYw==?= <\x88\xb6\x90\xe6@xn--fsq.jp>\r\n"
+                                "From: 送信者@xn--fsq.jp\r\n"
+                                "To: =?MS932?B?jlKTYw==?= <宛先@xn--fsq.jp>\r\n"
                                 "Date: Sun, 20 Dec 2026 12:00:00 +0900\r\n"
                                 "Message-ID: <mxv9cyo0.1@xn--fsq.jp>\r\n"
                                 "MIME-Version: 1.0\r\n"

@@ -148,7 +148,8 @@ private Q_SLOTS:
         QCOMPARE(wire::quitLine(), QString("QUIT\r\n"));
     }
 
-    // From and To: the name as typed, plain, quoted or as encoded-words.
+    // From and To: the name as typed, plain, quoted or as encoded-words; the address in UTF-8
+    // whatever the code page.
     void mailboxFields_data() {
         QTest::addColumn<QByteArray>("codePage");
         QTest::addColumn<QString>("field");
@@ -184,6 +185,10 @@ private Q_SLOTS:
             << cp932 << "Taro\tYamada <t@x.test>" << QByteArray("Taro Yamada <t@x.test>");
         QTest::newRow("a name in CP932 of ASCII alone, encoded")
             << cp932 << "\"=?x\" <t@x.test>" << QByteArray("=?US-ASCII?B?PT94?= <t@x.test>");
+        QTest::newRow("Japanese local part, CP932: UTF-8")
+            << cp932 << "Taro <太郎@example.jp>" << QByteArray("Taro <太郎@example.jp>");
+        QTest::newRow("Japanese local part, bare, CP932")
+            << cp932 << "太郎@メール.example" << QByteArray("太郎@xn--4dkua4c.example");
     }
     void mailboxFields() {
         QFETCH(QByteArray, codePage);
