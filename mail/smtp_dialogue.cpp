@@ -60,7 +60,7 @@ void SmtpDialogue::start(const PassEnvelope &envelope) {
                 m_machineAddresses = a;
         });
     }
-    m_sck1.connectTo(envelope.host, envelope.port);
+    m_sck1.connectTo(wire::host(envelope.host), envelope.port);
 }
 
 QString SmtpDialogue::heloName() const {

@@ -16,9 +16,13 @@ inline constexpr qsizetype maxLineOctets = 998;
 // it: "addr", "<addr>" and "Name <addr>" all give addr, without the blanks around it, its
 // domain in IDNA's ASCII form; a local part that is not ASCII goes in UTF-8 whatever the
 // code page. A field that is not one mailbox (two addresses, say) gives the field as
-// written, for the server to refuse. A line break in it is what it is in a one-line field
-// (platform/single_line.h): never a line of its own.
+// written, its tabs as blanks, for the server to refuse. A line break in it is what it is in
+// a one-line field (platform/single_line.h): never a line of its own; a control character
+// (a NUL from a hand-edited file) is left out.
 QString address(const QString &field);
+// The host that the SMTP server field names: one line, without the blanks at its ends, as
+// the address fields are read.
+QString host(const QString &field);
 // The mail domain of an address field: what follows the first "@" of its address (the
 // whole address when it has none).
 QString domainOf(const QString &field);
@@ -66,8 +70,10 @@ QString dateValue(const QDateTime &date);
 // No line is longer than maxLineOctets: a body with a longer line goes in quoted-printable,
 // which the reader joins again; every other body as it is (7bit or 8bit).
 // A value that holds line breaks stands on its line as the one-line fields hold it
-// (platform/single_line.h). The body is let go once encoded: a big one's memory is free again
-// for the message.
+// (platform/single_line.h); no control character but the body's own line breaks and tabs
+// reaches the wire (a tab of the Subject or a name only inside an encoded-word), and a NUL
+// of the body is left out. The body is let go once encoded: a big one's memory is free
+// again for the message.
 QByteArray message(const MessageHeader &header, QString body, const NarrowCodec &codec);
 // The same in two parts: the header's fields, which do not depend on the body and may be
 // made ahead, then the message from them and the body (with the MIME fields that depend on

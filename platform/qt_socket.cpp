@@ -4,6 +4,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 #include <sys/socket.h>
 
 namespace vostrel {
@@ -36,6 +38,14 @@ void QtSocket::connectTo(const QString &host, quint16 port) {
     // Emitted as soon as the kernel has taken a part, from inside write() and flush() too.
     QObject::connect(s, &QTcpSocket::bytesWritten, s,
                      [this, connection](qint64 n) { post(connection, Event::Written, {}, n); });
+    // The resolver reads a name as a C string: "127.0.0.1\0.evil.example" would reach
+    // 127.0.0.1. No host name holds a control character; such a name fails as one that
+    // cannot be found, before anything is looked up.
+    if (std::any_of(host.begin(), host.end(),
+                    [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; })) {
+        onSocketError(connection, QAbstractSocket::HostNotFoundError);
+        return;
+    }
     s->connectToHost(host, port);
 }
 

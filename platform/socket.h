@@ -38,7 +38,7 @@ public:
     // connected.
     virtual void abort() = 0;
     // Asynchronous: success arrives as `connected`, failure as `failed`. The local port is
-    // any free one.
+    // any free one. A host name with a control character in it names no host: it fails.
     virtual void connectTo(const QString &host, quint16 port) = 0;
     // Hands the bytes over: each part of them that is written to the socket is told as
     // `written`.

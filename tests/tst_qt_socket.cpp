@@ -257,6 +257,31 @@ private Q_SLOTS:
                  qPrintable(addresses.join(' ')));
     }
 
+    // A host name with a NUL or another control character names no host: the resolver,
+    // which reads a C string, would connect to what stands before it.
+    void hostWithAControlCharacter_data() {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("NUL and more") << QString(QChar(0)) + ".evil.example";
+        QTest::newRow("NUL at the end") << QString(QChar(0));
+        QTest::newRow("an escape") << QString("\x1b");
+    }
+    void hostWithAControlCharacter() {
+        QFETCH(QString, suffix);
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        QtSocket socket;
+        QStringList got;
+        SocketEvents handlers;
+        handlers.connected = [&] { got.append("connect"); };
+        handlers.failed = [&] { got.append("error"); };
+        socket.setEvents(std::move(handlers));
+        socket.connectTo("127.0.0.1" + suffix, server.port());
+        QTRY_COMPARE_WITH_TIMEOUT(got, QStringList{"error"}, 10000);
+        QTest::qWait(50);
+        QVERIFY(!server.peer);
+        QCOMPARE(got, QStringList{"error"});
+    }
+
     // What was sent is told as written once the kernel has it, in parts that add up; a
     // server's bytes read before the last part was written come before its event.
     void writtenAsTheKernelTakesIt() {

@@ -21,6 +21,7 @@ struct Check {
     QString host, sender, rcpt, rcpt2;
     QStringList boxes;
     bool connects;
+    QString connectsTo = {}; // the host the socket gets, when not the field as it stands
 };
 const Check checkRows[] = {
     {"all fine", "mx", "a@b", "c@d", "", {}, true},
@@ -28,7 +29,17 @@ const Check checkRows[] = {
     {"host empty", "", "a@b", "c@d", "", {required}, false},
     {"sender empty", "mx", "", "c@d", "", {required}, false},
     {"rcpt empty", "mx", "a@b", "", "e@f", {required}, false},
-    {"blanks count as content", " ", " ", " ", "", {badSender, badRcpt}, true},
+    {"blanks count as content", " ", " ", " ", "", {badSender, badRcpt}, true, ""},
+    // The server field is read as the addresses are: without the blanks at its ends.
+    {"server field trimmed", " mx\t", "a@b", "c@d", "", {}, true, "mx"},
+    {"server field with a pasted line end",
+     "mx.example.jp\r\n",
+     "a@b",
+     "c@d",
+     "",
+     {},
+     true,
+     "mx.example.jp"},
     {"no at", "mx", "ab", "c@d", "", {badSender}, true},
     {"at first", "mx", "@b", "c@d", "", {badSender}, true},
     {"at last passes", "mx", "a@", "c@", "", {}, true},
@@ -85,7 +96,7 @@ private Q_SLOTS:
         QCOMPARE(rig.controls.isEnabled(Ctl::cmdSendTest), !c.connects);
         QCOMPARE(rig.controls.text(Ctl::lblStatus), c.connects ? QString("送信開始") : "earlier");
         if (c.connects) {
-            QCOMPARE(rig.sck1.host, c.host);
+            QCOMPARE(rig.sck1.host, c.connectsTo.isNull() ? c.host : c.connectsTo);
             QCOMPARE(rig.pass.rcptNow(), c.rcpt);
             QVERIFY(rig.sck1.connected);
         }

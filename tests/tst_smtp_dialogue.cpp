@@ -147,6 +147,7 @@ private Q_SLOTS:
     void lookupOfAnEarlierPass();
     void answerWhileTheMessageGoesOut();
     void socketThatStopsTakingTheMessage();
+    void serverFieldAsTheAddresses();
     void invalidBytesInReply();
     void tooLargeReply();
     void failureBeforeTheConnection();
@@ -624,6 +625,12 @@ void TstSmtpDialogue::socketThatStopsTakingTheMessage() {
     rig.replyTimer.fire();
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::ConnectionFailed}));
     QCOMPARE(rig.sck1.log.last(), QString("close"));
+}
+
+void TstSmtpDialogue::serverFieldAsTheAddresses() {
+    DialogueRig rig;
+    rig.dialogue.start({QStringLiteral(" mx.example\t\r\n"), 25, rcpt, "s"});
+    QCOMPARE(rig.sck1.host, QString("mx.example"));
 }
 
 void TstSmtpDialogue::invalidBytesInReply() {

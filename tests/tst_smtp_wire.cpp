@@ -135,6 +135,16 @@ private Q_SLOTS:
                                              << "<太郎@example.jp>";
         QTest::newRow("no valid international name") << "a@bad..例"
                                                      << "<a@bad..例>";
+        QTest::newRow("a tab is a blank: two addresses") << "a@x.test\tb@y.test"
+                                                         << "<a@x.test b@y.test>";
+        // No control character reaches a command.
+        QTest::newRow("a NUL from a hand-edited file") << QString("a") + QChar(0) + "b@x.test"
+                                                       << "<ab@x.test>";
+        QTest::newRow("an escape sequence") << "a@x.test\x1b[31m"
+                                            << "<a@x.test[31m>";
+        QTest::newRow("DEL and a C1 control")
+            << QString("a") + QChar(0x7F) + "b" + QChar(0x85) + "c@x.test"
+            << "<abc@x.test>";
     }
     void envelope() {
         QFETCH(QString, address);
@@ -185,10 +195,16 @@ private Q_SLOTS:
             << cp932 << "Taro\tYamada <t@x.test>" << QByteArray("Taro Yamada <t@x.test>");
         QTest::newRow("a name in CP932 of ASCII alone, encoded")
             << cp932 << "\"=?x\" <t@x.test>" << QByteArray("=?US-ASCII?B?PT94?= <t@x.test>");
+        QTest::newRow("a NUL in the name")
+            << utf8 << QString("Ta") + QChar(0) + "ro <t@x.test>" << QByteArray("Taro <t@x.test>");
         QTest::newRow("Japanese local part, CP932: UTF-8")
             << cp932 << "Taro <太郎@example.jp>" << QByteArray("Taro <太郎@example.jp>");
         QTest::newRow("Japanese local part, bare, CP932")
             << cp932 << "太郎@メール.example" << QByteArray("太郎@xn--4dkua4c.example");
+        QTest::newRow("two mailboxes: as written")
+            << utf8 << "a@x.test,\tb@y.test" << QByteArray("a@x.test, b@y.test");
+        QTest::newRow("two mailboxes, a Japanese local part, CP932: as written, in UTF-8")
+            << cp932 << "太郎@x.test, b@y.test" << QByteArray("太郎@x.test, b@y.test");
     }
     void mailboxFields() {
         QFETCH(QByteArray, codePage);
@@ -299,9 +315,15 @@ private Q_SLOTS:
             << cp932 << "s"
             << "C:\\dir ~user" << s << QByteArray("C:\\dir ~user\r\n")
             << QByteArray("US-ASCII 7bit");
+        QTest::newRow("a NUL in the body is left out")
+            << utf8 << "s" << QString("a") + QChar(0) + "b\r\n" + QChar(0) << s
+            << QByteArray("ab\r\n\r\n") << QByteArray();
         QTest::newRow("no-break space and U+2028 as they are")
             << utf8 << "s"
             << "a\u00A0b\u2028c" << s << QByteArray("a\u00A0b\u2028c\r\n") << QByteArray();
+        QTest::newRow("a NUL and an escape in the subject are left out")
+            << utf8 << QString("Sub") + QChar(0) + "ject\x1b"
+            << "b" << QByteArray("Subject\r\n") << QByteArray("b\r\n") << QByteArray();
         QTest::newRow("a lone CR in the subject is a blank")
             << utf8 << "Line one\rLine two"
             << "b" << QByteArray("Line one Line two\r\n") << QByteArray("b\r\n") << QByteArray();

@@ -63,7 +63,11 @@ void check(const QString &subject, const QString &body, const NarrowCodec &codec
     // The subject reads back as given; a plain one never holds "=?", so a line that does
     // holds encoded-words.
     // (Its line breaks are what they are in a one-line field, a rule tested on its own.)
-    const QString given = singleLine(subject);
+    // No control character but the tab reaches a header.
+    QString given = singleLine(subject);
+    given.removeIf([](QChar c) {
+        return c != u'\t' && (c.unicode() < 0x20 || (c.unicode() >= 0x7F && c.unicode() <= 0x9F));
+    });
     if (fake::readHeaderField(data, "Subject") != codec.decode(codec.encode(given)))
         std::abort();
     for (qsizetype j = 0; j == 0 || lines[j].startsWith(' '); ++j)
@@ -89,6 +93,7 @@ void check(const QString &subject, const QString &body, const NarrowCodec &codec
         sent += l;
     }
     QByteArray expected = codec.encode(body);
+    expected.replace('\0', "");
     expected.replace("\r\n", "").replace('\r', "").replace('\n', "");
     if (sent != expected)
         std::abort();
