@@ -1,12 +1,21 @@
 #include "mail/smtp_dialogue.h"
 
 #include "mail/smtp_wire.h"
+#include "platform/text_code.h"
 
 namespace vostrel {
 
 namespace {
+
 // How much of an oversized reply is told.
 constexpr qsizetype toldOfTooLarge = 1024;
+
+// A server's text, in whichever code page the server speaks: UTF-8, or else CP932 (a
+// Japanese server's own), as a file that does not say its code is read.
+QString replyText(const QByteArray &bytes) {
+    return decodeText(bytes, {NarrowCodec("CP932")}).text;
+}
+
 } // namespace
 
 SmtpDialogue::SmtpDialogue(Socket &sck1, Timer &replyTimer, const Clock &clock,
@@ -135,7 +144,7 @@ void SmtpDialogue::onReply(const SmtpReply &reply, bool ahead) {
         const bool allWritten = m_written == m_sent;
         if (allWritten)
             sendCommand(wire::quitLine());
-        QString told = m_codec.decode(reply.text);
+        QString told = replyText(reply.text);
         if (reply.tooLarge)
             told = told.left(toldOfTooLarge) + QStringLiteral("…");
         end({PassReport::Kind::Refused, {}, told}, allWritten);

@@ -148,6 +148,8 @@ private Q_SLOTS:
     void answerWhileTheMessageGoesOut();
     void socketThatStopsTakingTheMessage();
     void serverFieldAsTheAddresses();
+    void replyInAnotherCodePage_data();
+    void replyInAnotherCodePage();
     void invalidBytesInReply();
     void tooLargeReply();
     void failureBeforeTheConnection();
@@ -631,6 +633,39 @@ void TstSmtpDialogue::serverFieldAsTheAddresses() {
     DialogueRig rig;
     rig.dialogue.start({QStringLiteral(" mx.example\t\r\n"), 25, rcpt, "s"});
     QCOMPARE(rig.sck1.host, QString("mx.example"));
+}
+
+// A server's text reads in whichever code page it came, whatever the system's.
+void TstSmtpDialogue::replyInAnotherCodePage_data() {
+    QTest::addColumn<QByteArray>("codePage");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("told");
+    QTest::newRow("CP932 under UTF-8")
+        << QByteArray("UTF-8")
+        << QByteArray("550 \x91\x97\x90\x4d\x8e\xd2\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\r\n")
+        << "550 送信者が違います\r\n";
+    QTest::newRow("UTF-8 under CP932")
+        << QByteArray("CP932") << QByteArray("550 送信者が違います\r\n")
+        << "550 送信者が違います\r\n";
+    QTest::newRow("CP932 under CP932")
+        << QByteArray("CP932") << QByteArray("550 \x87\x40\r\n") << "550 ①\r\n";
+    // Valid CP932 too, as much Japanese in UTF-8 is: UTF-8 goes first.
+    QTest::newRow("UTF-8 that is CP932 too, under UTF-8")
+        << QByteArray("UTF-8") << QByteArray("550 ユーザがいません\r\n")
+        << "550 ユーザがいません\r\n";
+    QTest::newRow("neither: UTF-8 with a mark for each byte it cannot read")
+        << QByteArray("CP932") << QByteArray("554 \xff\xfe bad\r\n") << "554 \uFFFD\uFFFD bad\r\n";
+}
+void TstSmtpDialogue::replyInAnotherCodePage() {
+    QFETCH(QByteArray, codePage);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, told);
+    DialogueRig rig(codePage);
+    rig.start();
+    rig.sck1.serverConnects();
+    rig.sck1.serverSends(reply);
+    QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Refused}));
+    QCOMPARE(rig.reports.last().reply, told);
 }
 
 void TstSmtpDialogue::invalidBytesInReply() {
