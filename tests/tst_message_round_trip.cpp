@@ -1,15 +1,19 @@
-// What the reader gets is what was typed: generated subjects, bodies and addresses (ASCII
-// with and without blanks, Japanese, emoji, text that looks like an encoded-word, lines of
-// 997 to 3,000 octets, leading dots), in UTF-8 and in CP932, each sent in a whole pass over
-// a real socket to a real SMTP server (aiosmtpd), then read by a real mail reader (Python's
-// email package, round_trip_check.py): the Subject, the body, From, To and the envelope must
-// come back exactly as typed, every line within the limit.
+// What the readers get is what was typed: generated subjects, bodies, names and addresses
+// (ASCII with and without blanks, runs of blanks where a subject folds, Japanese, what only
+// CP932 holds, emoji, text that looks like an encoded-word, lines of 997 to 5,000 octets,
+// leading dots, names plain, quoted and Japanese, Japanese local parts, NULs and control
+// characters in every field), in UTF-8 and in CP932, each sent in a whole pass over a real
+// socket to a real SMTP server (aiosmtpd), then read by three real mail readers as Debian
+// ships them (Python's email, Perl's Email::MIME, neomutt: round_trip_check.py): the
+// Subject, the body, the names and addresses of From and To, and the envelope must come
+// back exactly as typed, every line within the limit.
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 
@@ -27,7 +31,7 @@ public:
     explicit Typist(quint32 seed) : m_random(seed) {}
 
     QString subject() {
-        switch (pick(8)) {
+        switch (pick(10)) {
         case 0:
             return {};
         case 1: // a run without a blank, too long for a line
@@ -36,6 +40,10 @@ public:
             return words(40 + pick(120), true);
         case 3: // blanks at its ends
             return QString(1 + pick(2), u' ') + words(3, true) + QString(pick(2), u' ');
+        case 4: // a run of blanks where a plain subject would fold
+            return QString(60 + pick(15), u'x') + QString(2 + pick(3), u' ') + words(3, true);
+        case 5: // what no field can show, and a tab
+            return withControls(words(1 + pick(6), true));
         default:
             return words(1 + pick(8), pick(2) == 0);
         }
@@ -60,6 +68,11 @@ public:
             case 3:
                 lines.append(QStringLiteral(".."));
                 break;
+            case 4: // blanks and "=" where quoted-printable must take care, a NUL, controls
+                lines.append(pick(2) == 0
+                                 ? withControls(words(1 + pick(5), true)) + u' '
+                                 : u'=' + words(1 + pick(5), true) + QStringLiteral(" \t"));
+                break;
             default:
                 lines.append(words(1 + pick(12), true));
             }
@@ -69,26 +82,46 @@ public:
 
     struct Address {
         QString field;   // as typed into the field
+        QString name;    // the name a reader should show, as typed
         QString address; // the address inside it
     };
     Address address() {
-        static const QString locals[] = {"taro", "t.yamada", "me+tag", "info"};
+        static const QString locals[] = {"taro", "t.yamada", "me+tag",
+                                         "info", "太郎",     "yamada.髙﨑"};
         static const QString domains[] = {"example.test", "メール.example", "例.jp",
                                           "sub.example.co.jp", "ｅｘａｍｐｌｅ.jp"};
-        const QString a = locals[pick(4)] + u'@' + domains[pick(5)];
-        switch (pick(6)) {
+        const QString a = locals[pick(6)] + u'@' + domains[pick(5)];
+        // A NUL or another control character from a hand-edited file, where it may stand.
+        const auto soiled = [&](const QString &text) {
+            return pick(8) == 0 ? withControls(text, false) : text;
+        };
+        // The name as typed, and as a reader shows it.
+        static const QList<std::pair<QString, QString>> names = {
+            {"Taro", "Taro"},
+            {"Taro Yamada", "Taro Yamada"},
+            {"山田 太郎", "山田 太郎"},
+            {"\"Yamada, Taro\"", "Yamada, Taro"},
+            {"T. Yamada", "T. Yamada"},
+            {"Taro  Yamada", "Taro  Yamada"},
+            {"\"Taro \\\"T\\\" Y\"", "Taro \"T\" Y"},
+            {"髙﨑 ①㈱", "髙﨑 ①㈱"},
+            {"=?UTF-8?B?5pel?=", "=?UTF-8?B?5pel?="},
+            {"Taro\tYamada", "Taro Yamada"},
+            {QString("Yamada Taro ").repeated(8).trimmed(),
+             QString("Yamada Taro ").repeated(8).trimmed()},
+            {QString("山田太郎").repeated(12), QString("山田太郎").repeated(12)},
+        };
+        switch (pick(5)) {
         case 0:
-            return {u'<' + a + u'>', a};
+            return {u'<' + soiled(a) + u'>', {}, a};
         case 1:
-            return {QStringLiteral("Taro Yamada <%1>").arg(a), a};
+            return {u' ' + soiled(a) + u' ', {}, a};
         case 2:
-            return {QStringLiteral("山田 太郎 <%1>").arg(a), a};
-        case 3:
-            return {QStringLiteral("\"Yamada, Taro\" <%1>").arg(a), a};
-        case 4:
-            return {u' ' + a + u' ', a};
-        default:
-            return {a, a};
+            return {soiled(a), {}, a};
+        default: {
+            const auto &[typed, name] = names[pick(int(names.size()))];
+            return {soiled(typed) + (pick(4) == 0 ? u'\t' : u' ') + u'<' + a + u'>', name, a};
+        }
         }
     }
 
@@ -100,9 +133,10 @@ private:
             "Hello",   "meeting",          "9:05", "a.b", "x",    "Re:",    "[info]",
             "foo=bar", "=?UTF-8?B?5pel?=", "=?",   "?=",  "100%", "(test)", "\"quoted\"",
             "end."};
-        static const QStringList other = {"件名", "テスト", "会議",    "日本語です", "①",
-                                          "～",   "髙",     "ｶﾅ",      "\U0001F600", "ñ",
-                                          "한",   "¥",      "か\u3099"};
+        static const QStringList other = {"件名", "テスト",   "会議",    "日本語です", "①②③", "～",
+                                          "髙﨑", "㈱",       "№",       "－",         "∥",   "￠",
+                                          "￡",   "￢",       "ｶﾅ",      "\U0001F600", "ñ",   "한",
+                                          "¥",    "か\u3099", "C:\\dir", "~user",      "〜",  "−"};
         return pick(3) == 0 ? other[pick(int(other.size()))] : ascii[pick(int(ascii.size()))];
     }
 
@@ -114,11 +148,34 @@ private:
         return out;
     }
 
-    // 997 to 3,000 octets in UTF-8, with no blank.
+    // 997 to 5,000 octets in UTF-8, with no blank.
     QString longRun() {
-        if (pick(2) == 0)
-            return QString(997 + pick(2004), QChar(u'a' + pick(26)));
-        return QString(333 + pick(668), u'あ');
+        switch (pick(3)) {
+        case 0:
+            return QString(997 + pick(4004), QChar(u'a' + pick(26)));
+        case 1:
+            return QString(333 + pick(1334), u'あ');
+        default: // a pasted key or URL
+            return QStringLiteral("https://example.test/?k=") + QString(990 + pick(100), u'Z');
+        }
+    }
+
+    // The text with a NUL or another control character put in somewhere (and, with tab, a
+    // tab somewhere else).
+    QString withControls(QString text, bool tab = true) {
+        static const QList<QChar> controls = {QChar(0), QChar(0x1B), QChar(0x07), QChar(0x85),
+                                              QChar(0x7F)};
+        // Never between the two halves of a character beyond the BMP.
+        const auto somewhere = [&] {
+            qsizetype at = pick(int(text.size()) + 1);
+            if (at > 0 && at < text.size() && text[at].isLowSurrogate())
+                --at;
+            return at;
+        };
+        text.insert(somewhere(), controls[pick(int(controls.size()))]);
+        if (tab)
+            text.insert(somewhere(), u'\t');
+        return text;
     }
 
     QRandomGenerator m_random;
@@ -144,6 +201,12 @@ private Q_SLOTS:
         QVERIFY2(SmtpSink::available(),
                  "no python3 with aiosmtpd here (Debian's python3-aiosmtpd)");
         QVERIFY2(m_sink.port() != 0, "aiosmtpd did not start");
+        QVERIFY2(!QStandardPaths::findExecutable("neomutt").isEmpty(),
+                 "no neomutt here (Debian's neomutt)");
+        QVERIFY2(!QStandardPaths::findExecutable("script").isEmpty(),
+                 "no script(1) here (Debian's bsdutils)");
+        QVERIFY2(QProcess::execute("perl", {"-MEmail::MIME", "-MJSON::PP", "-e1"}) == 0,
+                 "no Perl with Email::MIME here (Debian's libemail-mime-perl)");
     }
 
     void typedComesBack() {
@@ -173,12 +236,15 @@ private Q_SLOTS:
                                                  : pass.boxes.shown.last().text)));
                 // The server wrote the message before it answered the final ".".
                 QVERIFY(m_sink.has(n));
+                const auto mailbox = [](const Typist::Address &a) {
+                    return QJsonObject{{"name", a.name}, {"address", a.address}};
+                };
                 cases.append(QJsonObject{{"n", n},
                                          {"code_page", QString::fromLatin1(codePage)},
                                          {"subject", subject},
                                          {"body", body},
-                                         {"sender_address", sender.address},
-                                         {"recipient_address", recipient.address}});
+                                         {"sender", mailbox(sender)},
+                                         {"recipient", mailbox(recipient)}});
             }
         }
         QFile manifest(m_sink.dir() + "/cases.json");
@@ -188,10 +254,14 @@ private Q_SLOTS:
 
         QProcess reader;
         reader.start(VOSTREL_SMTP_PYTHON, {VOSTREL_TEST_DIR "/round_trip_check.py", m_sink.dir()});
-        QVERIFY(reader.waitForFinished(60000));
+        QVERIFY(reader.waitForFinished(240000));
         QVERIFY2(reader.exitCode() == 0, reader.readAllStandardError().constData());
         const QJsonObject result = QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
         QCOMPARE(result["checked"].toInt(), n);
+        // Where a reader is wrong for a reason of its own (round_trip_check.py says which).
+        const QJsonObject excused = result["excused"].toObject();
+        for (auto it = excused.begin(); it != excused.end(); ++it)
+            qInfo().noquote() << "excused" << it.value().toInt() << "times:" << it.key();
         const QJsonArray failures = result["failures"].toArray();
         for (qsizetype i = 0; i < failures.size() && i < 10; ++i)
             qWarning().noquote()
