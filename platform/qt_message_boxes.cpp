@@ -43,8 +43,10 @@ constexpr int frameRoomHeight = 48;
 // A message box that keeps within the available screen. Qt sizes a box to its text: a
 // server's reply of hundreds of lines would make it taller than the screen, its OK button
 // out of reach, and one long line would be cut at the screen's edge. Such a text is
-// shortened to what fits, whole lines first, and the cut marked with "…". Qt sizes the box
-// as it is shown; the fitting is done then, before the box reaches the screen.
+// shortened to what fits: a line too wide for the screen shows its beginning and "…" at its
+// end, and of the lines as many of the first as fit, the cut marked with a line "…". Qt
+// sizes the box as it is shown; the fitting is done then, before the box reaches the
+// screen.
 class ScreenFittedBox final : public QMessageBox {
 public:
     using QMessageBox::QMessageBox;
@@ -61,6 +63,8 @@ protected:
     }
 
 private:
+    static QString cut() { return QStringLiteral("…"); }
+
     bool fits(const QString &text) {
         setText(text); // a visible box takes its new size at once
         if (QLayout *l = layout())
@@ -89,19 +93,30 @@ private:
     void fitToScreen() {
         if (!screen() || fits(m_full))
             return;
-        const QString cut = QStringLiteral("…");
-        // Whole lines first: as many of the first lines as fit, then a line with the mark.
+        // Line by line, for as long as the lines so far still fit, with room for a line with
+        // the mark while lines are left: each whole where it fits, else as many of its first
+        // characters as fit and the mark at its end.
         const QStringList lines = m_full.split(u'\n');
-        const auto firstLines = [&](qsizetype n) {
-            return QStringList(lines.mid(0, n)).join(u'\n') + u'\n' + cut;
-        };
-        if (const qsizetype n = largestFitting(lines.size() - 1, firstLines); n > 0) {
-            setText(firstLines(n));
-            return;
+        QString shown;
+        qsizetype taken = 0;
+        for (const QString &line : lines) {
+            const QString before = taken == 0 ? QString() : shown + u'\n';
+            const QString after = taken + 1 == lines.size() ? QString() : u'\n' + cut();
+            if (fits(before + line + after)) {
+                shown = before + line;
+                ++taken;
+                continue;
+            }
+            const auto beginning = [&](qsizetype n) {
+                return before + line.left(n) + cut() + after;
+            };
+            const qsizetype n = largestFitting(line.size() - 1, beginning);
+            if (n == 0)
+                break;
+            shown = before + line.left(n) + cut();
+            ++taken;
         }
-        // Not even the first lines fit (one very long line): as many characters as fit.
-        const auto firstChars = [&](qsizetype n) { return m_full.left(n) + cut; };
-        setText(firstChars(largestFitting(m_full.size() - 1, firstChars)));
+        setText(taken == lines.size() ? shown : shown + u'\n' + cut());
     }
 
     QString m_full;

@@ -685,8 +685,8 @@ void TstSmtpDialogue::tooLargeReply() {
     for (qsizetype i = 0; i < line.size(); i += 4096)
         rig.sck1.serverSends(line.mid(i, 4096));
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Refused}));
-    QVERIFY(rig.reports.last().reply.size() < 2000);
-    QVERIFY(rig.reports.last().reply.endsWith(u'…'));
+    // Its beginning, and the mark of the cut.
+    QCOMPARE(rig.reports.last().reply, QString(1024, u'x') + u'…');
     QCOMPARE(rig.sck1.takeWritten(), QByteArray("QUIT\r\n"));
     QVERIFY(rig.dialogue.bufferedReplyBytes() <= ReplyFramer::maxReplySize);
 }

@@ -52,6 +52,7 @@ class TstWindowFailures : public QObject {
 private Q_SLOTS:
     void oneBoxAndAlive_data();
     void oneBoxAndAlive();
+    void replyOfOneHugeLineShowsItsBeginning();
     void outageOpensOneBox();
     void recoveryDropsTheKeptFailure();
     void ticksDuringAWarningBoxCollapse();
@@ -133,6 +134,27 @@ void TstWindowFailures::oneBoxAndAlive() {
     QVERIFY(win.sendTestEnabled());
     QCOMPARE(presser.seen.size(), 1);
     QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
+}
+
+void TstWindowFailures::replyOfOneHugeLineShowsItsBeginning() {
+    // A "greeting" of 1 MiB without a line end: the ERROR box shows the beginning of what
+    // the server said, cut where the screen ends, and the mark of the cut.
+    ScriptedSmtpServer server;
+    server.setFault(Fault::HugeLine);
+    Window win(server.port());
+    BoxPresser presser;
+    QRect boxRect;
+    presser.onOpen = [&](QMessageBox *box) { boxRect = box->frameGeometry(); };
+    win.clickSendTest();
+    QTRY_VERIFY_WITH_TIMEOUT(!presser.seen.isEmpty() && !presser.boxOpen(), 10000);
+    QCOMPARE(presser.titles(), QStringList{box_texts::titleReplyError()});
+    const QStringList lines = presser.seen[0].text.split(u'\n');
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines[0], QStringLiteral("エラーが発生しました。"));
+    QVERIFY2(lines[1].startsWith(QString(20, u'x')) && lines[1].endsWith(u'…'),
+             qPrintable(lines[1]));
+    const QRect screen = win.w->screen()->availableGeometry();
+    QVERIFY(boxRect.width() <= screen.width() && boxRect.height() <= screen.height());
 }
 
 void TstWindowFailures::outageOpensOneBox() {

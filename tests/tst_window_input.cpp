@@ -221,20 +221,34 @@ private Q_SLOTS:
     void boxWithinTheScreen_data() {
         QTest::addColumn<QString>("reply");
         QTest::addColumn<bool>("shortened");
+        QTest::addColumn<QStringList>("beginnings"); // of lines the box shows
         QString tall;
         for (int i = 0; i < 300; ++i)
             tall += QStringLiteral("554-5.7.1 line %1 of a very tall reply\r\n").arg(i);
         tall += QStringLiteral("554 5.7.1 the end\r\n");
-        QTest::newRow("301-line reply") << tall << true;
-        QTest::newRow("3000 characters in one line") << QString(3000, u'x') << true;
+        QTest::newRow("301-line reply")
+            << tall << true
+            << QStringList{"554-5.7.1 line 0 of a very tall reply", "554-5.7.1 line 1 "};
+        QTest::newRow("3000 characters in one line")
+            << QStringLiteral("554 5.7.1 ") + QString(3000, u'x') << true
+            << QStringList{"554 5.7.1 xxxxxxxxxx"};
+        // What the dialogue tells of a reply too large to hold: its first 1024 characters.
+        QTest::newRow("the beginning of a reply of 1 MB in one line")
+            << QString(1024, u'x') + u'…' << true << QStringList{QString(20, u'x')};
+        QTest::newRow("a long line among short ones: the lines after it show too")
+            << QStringLiteral("550-5.7.1 first\r\n550-5.7.1 ") + QString(3000, u'y') +
+                   QStringLiteral("\r\n550 5.7.1 last")
+            << true << QStringList{"550-5.7.1 first", "550-5.7.1 yyyyyyyyyy", "550 5.7.1 last"};
         QTest::newRow("3000 characters in words")
-            << QStringLiteral("554 ") + QStringLiteral("word ").repeated(600) << true;
-        QTest::newRow("a short reply as it is")
-            << QStringLiteral("550 5.1.1 no such user") << false;
+            << QStringLiteral("554 ") + QStringLiteral("word ").repeated(600) << true
+            << QStringList{"554 word word word"};
+        QTest::newRow("a short reply as it is") << QStringLiteral("550 5.1.1 no such user") << false
+                                                << QStringList{"550 5.1.1 no such user"};
     }
     void boxWithinTheScreen() {
         QFETCH(QString, reply);
         QFETCH(bool, shortened);
+        QFETCH(QStringList, beginnings);
         QWidget parent;
         parent.show();
         QtMessageBoxes boxes(&parent);
@@ -255,9 +269,16 @@ private Q_SLOTS:
         QVERIFY2(boxRect.width() <= screen.width() && boxRect.height() <= screen.height(),
                  qPrintable(QStringLiteral("%1x%2").arg(boxRect.width()).arg(boxRect.height())));
         QVERIFY(labelWhole);
-        QVERIFY(shown.startsWith(QStringLiteral("エラーが発生しました。\n")));
+        const QStringList lines = shown.split(u'\n');
+        QCOMPARE(lines.first(), QStringLiteral("エラーが発生しました。"));
+        for (const QString &beginning : beginnings)
+            QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                                 [&](const QString &l) { return l.startsWith(beginning); }),
+                     qPrintable(beginning + u'\n' + shown));
         if (shortened) {
-            QVERIFY(shown.endsWith(QStringLiteral("…")));
+            // The mark where the text was cut: at the end of a line, or a line of its own.
+            QVERIFY(std::any_of(lines.begin(), lines.end(),
+                                [](const QString &l) { return l.endsWith(u'…'); }));
             QVERIFY(shown.size() < text.size());
         } else {
             QCOMPARE(shown, QString(text).replace("\r\n", "\n"));
