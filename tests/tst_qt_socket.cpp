@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include "platform/qt_address.h"
 #include "platform/qt_services.h"
 #include "platform/qt_socket.h"
 
@@ -359,6 +360,25 @@ private Q_SLOTS:
         QCOMPARE(end, ECONNRESET);
         QVERIFY(got.size() < message.size());
         QVERIFY(!got.endsWith("\r\n.\r\n"));
+    }
+
+    void addressTextWithoutScope_data() {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("IPv4") << "192.0.2.5"
+                              << "192.0.2.5";
+        QTest::newRow("IPv4 in IPv6 form") << "::ffff:192.0.2.5"
+                                           << "192.0.2.5";
+        QTest::newRow("link-local with its scope") << "fe80::1%eth0"
+                                                   << "fe80::1";
+        QTest::newRow("IPv6") << "2001:db8::5"
+                              << "2001:db8::5";
+    }
+    void addressTextWithoutScope() {
+        // HELO says [IPv6:fe80::1], never with the interface behind it.
+        QFETCH(QString, address);
+        QFETCH(QString, text);
+        QCOMPARE(addressText(QHostAddress(address)), text);
     }
 
     void sentBytesReachTheServerBeforeTheEventLoopRunsAgain() {

@@ -186,6 +186,22 @@ private Q_SLOTS:
         QCOMPARE(rig.sck1.connects, 1);
     }
 
+    void windowClosingDuringAPassEndsTheSession() {
+        // The window closes while the server answers: the connection goes with it, and
+        // nothing the old session hears afterwards sends a word.
+        Rig rig;
+        rig.setFields("mx", kSender, rcpt);
+        rig.pass.SendMail(Recipient::First);
+        rig.sck1.serverConnects();
+        rig.sck1.serverSends("220 hi\r\n");
+        rig.sck1.takeWritten();
+        rig.pass.endForGood();
+        QVERIFY(!rig.sck1.connected);
+        QVERIFY(!rig.replyTimer.active);
+        rig.sck1.serverSends("250 hi\r\n");
+        QCOMPARE(rig.sck1.takeWritten(), QByteArray());
+    }
+
     void sendMailAbortsSessionUnderWay() {
         Rig rig;
         rig.setFields("mx", kSender, rcpt, "second@example.net");

@@ -145,6 +145,7 @@ private Q_SLOTS:
     void heloNamesTheClient_data();
     void heloNamesTheClient();
     void lookupOfAnEarlierPass();
+    void answerOfThePreviousPass();
     void answerWhileTheMessageGoesOut();
     void socketThatStopsTakingTheMessage();
     void serverFieldAsTheAddresses();
@@ -547,6 +548,20 @@ void TstSmtpDialogue::lookupOfAnEarlierPass() {
     auto first = std::move(rig.localHost.waiting.front());
     rig.localHost.waiting.pop_front();
     first({"192.0.2.5"});
+    rig.sck1.serverConnects();
+    rig.sck1.serverSends("220 mx\r\n");
+    QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
+}
+
+void TstSmtpDialogue::answerOfThePreviousPass() {
+    // The lookup of the first pass answered; the second's has not by its greeting: HELO
+    // names the address, not what the first pass found.
+    DialogueRig rig;
+    rig.start();
+    runNormalSession(rig);
+    QVERIFY(rig.sck1.takeWritten().startsWith("HELO pc17.example.test\r\n"));
+    rig.localHost.answerLater = true;
+    rig.start();
     rig.sck1.serverConnects();
     rig.sck1.serverSends("220 mx\r\n");
     QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));

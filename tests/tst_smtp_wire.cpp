@@ -135,8 +135,24 @@ private Q_SLOTS:
                                              << "<太郎@example.jp>";
         QTest::newRow("no valid international name") << "a@bad..例"
                                                      << "<a@bad..例>";
+        // One mailbox only: the address last, alone in its brackets, a name that is no
+        // address, brackets that hold one.
+        QTest::newRow("a bracketed address and a bare one") << "<a@x.test>, b@y.test"
+                                                            << "<<a@x.test>, b@y.test>";
+        QTest::newRow("something after the brackets") << "Taro <t@x.test> junk"
+                                                      << "<Taro <t@x.test> junk>";
+        QTest::newRow("an address for a name") << "a@x.test <b@y.test>"
+                                               << "<a@x.test <b@y.test>>";
+        QTest::newRow("empty brackets are no null sender") << "Taro <>"
+                                                           << "<Taro <>>";
+        QTest::newRow("quoted pairs in the name") << "\"Taro \\\"T\\\" Y\" <t@x.test>"
+                                                  << "<t@x.test>";
+        QTest::newRow("the domain follows the last @") << "\"a@b\"@メール.example"
+                                                       << "<\"a@b\"@xn--4dkua4c.example>";
         QTest::newRow("a tab is a blank: two addresses") << "a@x.test\tb@y.test"
                                                          << "<a@x.test b@y.test>";
+        QTest::newRow("a tab before the brackets") << "Taro\t<t@x.test>"
+                                                   << "<t@x.test>";
         // No control character reaches a command.
         QTest::newRow("a NUL from a hand-edited file") << QString("a") + QChar(0) + "b@x.test"
                                                        << "<ab@x.test>";
