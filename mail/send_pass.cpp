@@ -15,19 +15,9 @@ bool looksLikeAddress(const QString &address) {
 } // namespace
 
 SendPass::SendPass(Services &services, Socket &sck1, Timer &replyTimer, quint16 smtpPort)
-    : m_sv(services), m_smtpPort(smtpPort),
-      m_dialogue(sck1, replyTimer, services.clock, services.localHost, services.random,
-                 services.codec, *this),
-      m_failureBox(services) {
+    : m_sv(services), m_smtpPort(smtpPort), m_message(services),
+      m_dialogue(sck1, replyTimer, services.clock, m_message), m_failureBox(services) {
     m_dialogue.onReport = [this](const PassReport &r) { onReport(r); };
-}
-
-QString SendPass::sender() const {
-    return m_sv.controls.text(Ctl::txtSender);
-}
-
-QString SendPass::body() const {
-    return m_sv.controls.text(Ctl::txtData);
 }
 
 void SendPass::SendMail(Recipient to) {
@@ -92,6 +82,7 @@ void SendPass::sendMailNow(Recipient to) {
                                 : c.text(Ctl::txtSubject);
     m_secondPass = to == Recipient::Second;
     const QString &recipient = m_secondPass ? rcpt2 : rcpt;
+    m_message.lookUpClientName();
 
     // cmdSendTest goes off before the connection is asked for, so that a failure the
     // socket reports at once still finds it off and turns it back on.

@@ -19,10 +19,8 @@ QString replyText(const QByteArray &bytes) {
 } // namespace
 
 SmtpDialogue::SmtpDialogue(Socket &sck1, Timer &replyTimer, const Clock &clock,
-                           LocalHost &localHost, RandomSource &random, const NarrowCodec &codec,
                            MessageSource &source)
-    : m_sck1(sck1), m_replyTimer(replyTimer), m_clock(clock), m_localHost(localHost),
-      m_random(random), m_codec(codec), m_source(source) {
+    : m_sck1(sck1), m_replyTimer(replyTimer), m_clock(clock), m_source(source) {
     m_sck1.setEvents({[this] { sck1_Connect(); },
                       [this](const QByteArray &bytes) { sck1_DataArrival(bytes); },
                       [this] { sck1_Close(); }, [this] { sck1_Error(); },
@@ -56,27 +54,7 @@ void SmtpDialogue::start(const PassEnvelope &envelope) {
     m_sent = 0;
     m_written = 0;
     setStep(SmtpStep::Greeting);
-    // The machine's name is found now (that reads the resolver's files), and looked up in
-    // the resolver while the connection is made: HELO carries it only if it resolves to
-    // this end's address by the time the server greets (a name completed from the
-    // resolver's search domain, pc17.lan, often resolves nowhere, and strict servers refuse
-    // it). The answer to the greeting never waits for the lookup.
-    m_machineName = m_localHost.fullName();
-    m_machineAddresses.reset();
-    if (wire::isDomainName(m_machineName)) {
-        m_localHost.lookUp(m_machineName, [this, session = m_session](const QStringList &a) {
-            if (session == m_session)
-                m_machineAddresses = a;
-        });
-    }
     m_sck1.connectTo(wire::host(envelope.host), envelope.port);
-}
-
-QString SmtpDialogue::heloName() const {
-    // The connection stands by now: its local end is known.
-    const QString local = m_sck1.localAddress();
-    const bool resolvesHere = m_machineAddresses && m_machineAddresses->contains(local);
-    return wire::clientName(resolvesHere ? m_machineName : QString(), local);
 }
 
 void SmtpDialogue::sendCommand(const QString &line) {
@@ -88,16 +66,6 @@ void SmtpDialogue::sendCommand(const QString &line) {
 void SmtpDialogue::send(const QByteArray &bytes) {
     m_sent += bytes.size();
     m_sck1.send(bytes);
-}
-
-void SmtpDialogue::makeHeader() {
-    m_headerFields =
-        wire::headerFields({.subject = m_envelope.subject,
-                            .sender = m_sender,
-                            .recipient = m_envelope.recipient,
-                            .date = wire::dateValue(m_date),
-                            .messageId = wire::messageId(m_sender, m_date, m_random.next64())},
-                           m_codec);
 }
 
 void SmtpDialogue::report(const PassReport &r) const {
@@ -138,57 +106,79 @@ void SmtpDialogue::onReply(const SmtpReply &reply, bool ahead) {
     // that comes while the message is going out is no word that the server has it.
     const bool outOfStep = ahead || m_writtenAtReplyStart < m_answeredUpTo;
     if (outOfStep || reply.tooLarge || !acceptsReply(m_step, reply.code)) {
-        // QUIT, unless something is still to be written: then it would go out inside the
-        // message, and the rest of the message (its final "." too) with it. The connection
-        // is reset instead.
-        const bool allWritten = m_written == m_sent;
-        if (allWritten)
-            sendCommand(wire::quitLine());
-        QString told = replyText(reply.text);
-        if (reply.tooLarge)
-            told = told.left(toldOfTooLarge) + QStringLiteral("…");
-        end({PassReport::Kind::Refused, {}, told}, allWritten);
+        onRefused(reply);
         return;
     }
-    // Each command goes first; whatever else the step does comes after it. The recipient
-    // and the subject were fixed when the pass started; the sender and the body are read as
-    // each goes out.
     switch (m_step) {
     case SmtpStep::Idle:
         return;
     case SmtpStep::Greeting:
-        sendCommand(wire::heloLine(heloName()));
-        setStep(SmtpStep::Helo);
-        // The message's date (reading the zone's offset takes a while).
-        m_date = m_clock.now().moment;
+        sendHelo();
         return;
     case SmtpStep::Helo:
-        m_sender = m_source.sender();
-        sendCommand(wire::mailFromLine(m_sender));
-        setStep(SmtpStep::MailFrom);
-        report({PassReport::Kind::Sending});
-        // The header (its date's text, the Message-ID, the subject's encoding) is made
-        // while the server reads MAIL FROM: made at the 354 with the date, it held the
-        // message back for a tenth of a pass. The body is read there, as it goes out.
-        makeHeader();
+        sendMailFrom();
         return;
     case SmtpStep::MailFrom:
-        sendCommand(wire::rcptToLine(m_envelope.recipient));
-        setStep(SmtpStep::RcptTo);
+        sendRcptTo();
         return;
     case SmtpStep::RcptTo:
-        sendCommand(wire::dataLine());
-        setStep(SmtpStep::Data);
+        sendData();
         return;
     case SmtpStep::Data:
-        send(wire::message(std::exchange(m_headerFields, {}), m_source.body(), m_codec));
-        setStep(SmtpStep::Message);
+        sendMessage();
         return;
     case SmtpStep::Message:
-        sendCommand(wire::quitLine());
-        end({PassReport::Kind::Completed, m_clock.now()});
+        sendQuit();
         return;
     }
+}
+
+void SmtpDialogue::onRefused(const SmtpReply &reply) {
+    // QUIT, unless something is still to be written: then it would go out inside the
+    // message, and the rest of the message (its final "." too) with it. The connection is
+    // reset instead.
+    const bool allWritten = m_written == m_sent;
+    if (allWritten)
+        sendCommand(wire::quitLine());
+    QString told = replyText(reply.text);
+    if (reply.tooLarge)
+        told = told.left(toldOfTooLarge) + QStringLiteral("…");
+    end({PassReport::Kind::Refused, {}, told}, allWritten);
+}
+
+void SmtpDialogue::sendHelo() {
+    // The connection stands by now: its own end is known.
+    sendCommand(wire::heloLine(m_source.clientName(m_sck1.localAddress())));
+    setStep(SmtpStep::Helo);
+}
+
+void SmtpDialogue::sendMailFrom() {
+    m_sender = m_source.sender();
+    sendCommand(wire::mailFromLine(m_sender));
+    setStep(SmtpStep::MailFrom);
+    report({PassReport::Kind::Sending});
+}
+
+void SmtpDialogue::sendRcptTo() {
+    // The recipient was fixed when the pass started.
+    sendCommand(wire::rcptToLine(m_envelope.recipient));
+    setStep(SmtpStep::RcptTo);
+}
+
+void SmtpDialogue::sendData() {
+    sendCommand(wire::dataLine());
+    setStep(SmtpStep::Data);
+}
+
+void SmtpDialogue::sendMessage() {
+    send(m_source.message(m_envelope, m_sender));
+    setStep(SmtpStep::Message);
+}
+
+void SmtpDialogue::sendQuit() {
+    // The server has the message: the pass has completed, its 221 is not awaited.
+    sendCommand(wire::quitLine());
+    end({PassReport::Kind::Completed, m_clock.now()});
 }
 
 void SmtpDialogue::end(PassReport r, bool politely) {
@@ -196,9 +186,7 @@ void SmtpDialogue::end(PassReport r, bool politely) {
         m_sck1.close();
     else
         m_sck1.abort();
-    ++m_session;
     m_framer.clear();
-    m_headerFields.clear();
     if (m_step == SmtpStep::Idle)
         return;
     setStep(SmtpStep::Idle);

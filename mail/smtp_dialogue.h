@@ -1,18 +1,12 @@
 #pragma once
 
 #include <QByteArray>
-#include <QDateTime>
 #include <QString>
-#include <QStringList>
 #include <functional>
-#include <optional>
 
 #include "mail/reply_framer.h"
 #include "mail/smtp_step.h"
 #include "platform/clock.h"
-#include "platform/local_host.h"
-#include "platform/narrow_codec.h"
-#include "platform/random_source.h"
 #include "platform/socket.h"
 #include "platform/timer.h"
 
@@ -26,13 +20,19 @@ struct PassEnvelope {
     QString subject;
 };
 
-// Where the dialogue reads the sender and the body, each at the moment it goes out: an edit
-// made while the pass is under way counts for that pass.
+// What the pass says beyond the commands' own words, each asked for as it goes out: the
+// name HELO gives the client, the sender MAIL FROM carries, and the message, made once the
+// server is ready for it. An edit made while the pass is under way counts for that pass.
 class MessageSource {
 public:
     virtual ~MessageSource() = default;
-    virtual QString sender() const = 0; // as written in its field
-    virtual QString body() const = 0;   // any line ends
+    // The client's name, on a connection whose own end has this address.
+    virtual QString clientName(const QString &localAddress) const = 0;
+    // The sender, as written in its field.
+    virtual QString sender() const = 0;
+    // The DATA content, its final "." included, on the server's 354: made from the envelope,
+    // the sender MAIL FROM carried and the body as it is now.
+    virtual QByteArray message(const PassEnvelope &envelope, const QString &sender) = 0;
 };
 
 // How a pass goes, as the dialogue tells it. A pass reports Connected and Sending as it gets
@@ -67,8 +67,7 @@ struct PassReport {
 // leads to (a box and its nested event loop, a new pass) finds the dialogue consistent.
 class SmtpDialogue {
 public:
-    SmtpDialogue(Socket &sck1, Timer &replyTimer, const Clock &clock, LocalHost &localHost,
-                 RandomSource &random, const NarrowCodec &codec, MessageSource &source);
+    SmtpDialogue(Socket &sck1, Timer &replyTimer, const Clock &clock, MessageSource &source);
     // The socket and the timer outlive the dialogue: nothing of theirs reaches it after.
     ~SmtpDialogue();
     SmtpDialogue(const SmtpDialogue &) = delete;
@@ -100,12 +99,18 @@ private:
     void restartReplyTimeout();
     // ahead: more came after the reply before the command it calls for could go out.
     void onReply(const SmtpReply &reply, bool ahead);
-    // What HELO calls the client: the machine's name when it resolves to this end's address,
-    // else the address literal.
-    QString heloName() const;
+    void onRefused(const SmtpReply &reply);
+    // What goes out on an accepted reply, by the step that awaited it: each sends its
+    // command and moves the step on to that command's reply. Whatever else a step does
+    // comes after its command.
+    void sendHelo();
+    void sendMailFrom();
+    void sendRcptTo();
+    void sendData();
+    void sendMessage();
+    void sendQuit();
     void sendCommand(const QString &line);
     void send(const QByteArray &bytes);
-    void makeHeader();
     // Ends the session and tells how. Politely, what was sent still goes out before the
     // connection is shut down; else it is reset, and what has not been written is dropped.
     void end(PassReport report, bool politely = true);
@@ -114,22 +119,14 @@ private:
     Socket &m_sck1;
     Timer &m_replyTimer;
     const Clock &m_clock;
-    LocalHost &m_localHost;
-    RandomSource &m_random;
-    const NarrowCodec &m_codec;
     MessageSource &m_source;
 
     SmtpStep m_step = SmtpStep::Idle;
     PassEnvelope m_envelope;
-    QString m_sender;          // as MAIL FROM carried it: the message's From is the same
-    QDateTime m_date;          // of the message under way, taken once HELO has gone
-    QByteArray m_headerFields; // of the message under way, made once MAIL FROM has gone
-    QString m_machineName;     // the machine's domain name, as the pass found it
-    std::optional<QStringList> m_machineAddresses; // what it resolves to, once looked up
+    QString m_sender; // as MAIL FROM carried it: the message's From is the same
     ReplyFramer m_framer;
-    quint64 m_session = 0; // changes whenever a connection ends
-    qint64 m_sent = 0;     // bytes handed to the socket in this session
-    qint64 m_written = 0;  // of them, written to the socket
+    qint64 m_sent = 0;    // bytes handed to the socket in this session
+    qint64 m_written = 0; // of them, written to the socket
     // The awaited reply answers what was sent up to here: it counts only if it began once
     // this much had been written.
     qint64 m_answeredUpTo = 0;

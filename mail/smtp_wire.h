@@ -75,10 +75,5 @@ QString dateValue(const QDateTime &date);
 // of the body is left out. The body is let go once encoded: a big one's memory is free
 // again for the message.
 QByteArray message(const MessageHeader &header, QString body, const NarrowCodec &codec);
-// The same in two parts: the header's fields, which do not depend on the body and may be
-// made ahead, then the message from them and the body (with the MIME fields that depend on
-// it).
-QByteArray headerFields(const MessageHeader &header, const NarrowCodec &codec);
-QByteArray message(QByteArrayView headerFields, QString body, const NarrowCodec &codec);
 
 } // namespace vostrel::wire

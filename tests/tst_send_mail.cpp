@@ -370,6 +370,154 @@ private Q_SLOTS:
         QCOMPARE(log, expected);
     }
 
+    // The message is made as the server answers DATA, from the fields as they are then: the
+    // body and the date of that moment; its From is the sender MAIL FROM carried.
+    void messageMadeFromTheFieldsAtTheAnswerToData() {
+        Rig rig;
+        rig.setFields("mx", kSender, rcpt);
+        rig.controls.setText(Ctl::txtSubject, "the subject");
+        rig.controls.setText(Ctl::txtData, "old body");
+        rig.clock.reading = {9, 5};
+        rig.pass.SendMail(Recipient::First);
+        rig.sck1.serverConnects();
+        for (int i = 0; i < 3; ++i)
+            rig.sck1.serverSends(normalReplies[i]);
+        rig.controls.setText(Ctl::txtSender, "later@example.com");
+        rig.controls.setText(Ctl::txtSubject, "later subject");
+        rig.controls.setText(Ctl::txtData, "new body");
+        rig.clock.reading = {9, 7};
+        rig.sck1.serverSends(normalReplies[3]);
+        rig.sck1.takeWritten();
+        rig.sck1.serverSends(normalReplies[4]);
+        const QByteArray m = rig.sck1.takeWritten();
+        QVERIFY2(m.startsWith("Subject: the subject\r\n"), m.constData());
+        QVERIFY2(m.contains("\r\nFrom: me@example.com\r\nTo: you@example.org\r\n"
+                            "Date: Sun, 20 Dec 2026 09:07:00 +0900\r\n"),
+                 m.constData());
+        QVERIFY2(m.endsWith("\r\n\r\nnew body\r\n.\r\n"), m.constData());
+    }
+
+    void codePageOnTheWire() {
+        // On a Japanese (CP932) system the message goes out in CP932, labelled MS932: the
+        // subject, the names and the body. A local part that is not ASCII goes in UTF-8, in
+        // the envelope and in From and To, the one form servers take; an international domain
+        // in its ASCII form.
+        Rig rig({.codePage = "CP932"});
+        rig.setFields("mx", "送信者@例.jp", "山田 <宛先@例.jp>");
+        rig.controls.setText(Ctl::txtSubject, "件名");
+        rig.controls.setText(Ctl::txtData, "本文\r\n～");
+        rig.pass.SendMail(Recipient::First);
+        runNormalSession(rig);
+        // The header names the code page; the sender and the pass's time are in it.
+        const QByteArray expected = "HELO pc17.example.test\r\n"
+                                    "MAIL FROM:<送信者@xn--fsq.jp>\r\n"
+                                    "RCPT TO:<宛先@xn--fsq.jp>\r\n"
+                                    "DATA\r\n"
+                                    "Subject: =?MS932?B?jI+WvA==?=\r\n"
+                                    "X-Mailer: Vostrel by zelmo_soft\r\n"
+                                    "From: 送信者@xn--fsq.jp\r\n"
+                                    "To: =?MS932?B?jlKTYw==?= <宛先@xn--fsq.jp>\r\n"
+                                    "Date: Sun, 20 Dec 2026 12:00:00 +0900\r\n"
+                                    "Message-ID: <mxv9cyo0.1@xn--fsq.jp>\r\n"
+                                    "MIME-Version: 1.0\r\n"
+                                    "Content-Type: text/plain; charset=MS932\r\n"
+                                    "Content-Transfer-Encoding: 8bit\r\n"
+                                    "\r\n"
+                                    "\x96\x7b\x95\xb6\r\n\x81\x60\r\n.\r\n"
+                                    "QUIT\r\n";
+        QCOMPARE(rig.sck1.takeWritten(), expected);
+    }
+
+    void heloNamesTheClient_data() {
+        QTest::addColumn<QString>("fullName");
+        QTest::addColumn<QStringList>("resolvesTo"); // what the resolver answers for the name
+        QTest::addColumn<bool>("answerLater");       // the answer comes after the greeting
+        QTest::addColumn<QString>("localAddress");
+        QTest::addColumn<QByteArray>("helo");
+        const QStringList here = {"192.0.2.5"};
+        QTest::newRow("a name that resolves to this end")
+            << "pc17.example.test" << here << false << "192.0.2.5"
+            << QByteArray("HELO pc17.example.test\r\n");
+        QTest::newRow("a name among others of this end")
+            << "pc17.example.test" << QStringList{"2001:db8::5", "192.0.2.5"} << false
+            << "192.0.2.5" << QByteArray("HELO pc17.example.test\r\n");
+        QTest::newRow("a name from the search domain that resolves nowhere")
+            << "pc17.lan" << QStringList{} << false << "192.0.2.5"
+            << QByteArray("HELO [192.0.2.5]\r\n");
+        QTest::newRow("a name that resolves to another machine")
+            << "pc17.example.test" << QStringList{"192.0.2.99"} << false << "192.0.2.5"
+            << QByteArray("HELO [192.0.2.5]\r\n");
+        QTest::newRow("a resolver that has not answered by the greeting")
+            << "pc17.example.test" << here << true << "192.0.2.5"
+            << QByteArray("HELO [192.0.2.5]\r\n");
+        QTest::newRow("IPv6: a name that resolves to this end")
+            << "pc17.example.test" << QStringList{"2001:db8::5"} << false << "2001:db8::5"
+            << QByteArray("HELO pc17.example.test\r\n");
+        QTest::newRow("no domain, IPv4")
+            << "" << here << false << "192.0.2.5" << QByteArray("HELO [192.0.2.5]\r\n");
+        QTest::newRow("no domain, IPv6")
+            << "vm" << QStringList{"2001:db8::5"} << false << "2001:db8::5"
+            << QByteArray("HELO [IPv6:2001:db8::5]\r\n");
+        QTest::newRow("a trailing dot") << "pc17.example.test." << here << false << "192.0.2.5"
+                                        << QByteArray("HELO [192.0.2.5]\r\n");
+        QTest::newRow("an empty label") << "pc17..example.test" << here << false << "192.0.2.5"
+                                        << QByteArray("HELO [192.0.2.5]\r\n");
+    }
+    void heloNamesTheClient() {
+        // The sender's mail domain plays no part: the client names itself.
+        QFETCH(QString, fullName);
+        QFETCH(QStringList, resolvesTo);
+        QFETCH(bool, answerLater);
+        QFETCH(QString, localAddress);
+        QFETCH(QByteArray, helo);
+        Rig rig;
+        rig.setFields("mx", "Alice <alice@example.com>", rcpt);
+        rig.localHost.name = fullName;
+        rig.localHost.addresses = resolvesTo;
+        rig.localHost.answerLater = answerLater;
+        rig.sck1.local = localAddress;
+        rig.pass.SendMail(Recipient::First);
+        rig.sck1.serverConnects();
+        rig.sck1.serverSends("220 mx\r\n");
+        QCOMPARE(rig.sck1.takeWritten(), helo);
+        // An answer that comes at last changes nothing of the pass under way.
+        rig.localHost.answer();
+        rig.sck1.serverSends("250 mx\r\n");
+        QVERIFY(rig.sck1.takeWritten().startsWith("MAIL FROM:"));
+    }
+
+    void lookupOfAnEarlierPass() {
+        // The lookup of a pass that was dropped answers while the next pass awaits its
+        // greeting: its answer is not taken for the new pass's.
+        Rig rig;
+        rig.setFields("mx", kSender, rcpt);
+        rig.localHost.answerLater = true;
+        rig.pass.SendMail(Recipient::First);
+        rig.pass.SendMail(Recipient::First);
+        QCOMPARE(rig.localHost.lookedUp.size(), 2);
+        auto first = std::move(rig.localHost.waiting.front());
+        rig.localHost.waiting.pop_front();
+        first({"192.0.2.5"});
+        rig.sck1.serverConnects();
+        rig.sck1.serverSends("220 mx\r\n");
+        QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
+    }
+
+    void answerOfThePreviousPass() {
+        // The lookup of the first pass answered; the second's has not by its greeting: HELO
+        // names the address, not what the first pass found.
+        Rig rig;
+        rig.setFields("mx", kSender, rcpt);
+        rig.pass.SendMail(Recipient::First);
+        runNormalSession(rig);
+        QVERIFY(rig.sck1.takeWritten().startsWith("HELO pc17.example.test\r\n"));
+        rig.localHost.answerLater = true;
+        rig.pass.SendMail(Recipient::First);
+        rig.sck1.serverConnects();
+        rig.sck1.serverSends("220 mx\r\n");
+        QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
+    }
+
     void failedCheckKeepsButtonState() {
         Rig rig;
         rig.setFields("", "a@b", "c@d");

@@ -1,5 +1,5 @@
-// The SMTP dialogue alone, as a protocol class: a scripted socket, a timer and a clock,
-// the machine's name and a message source. What it writes, and what it reports.
+// The SMTP dialogue alone, as a protocol class: a scripted socket, a timer, a clock and a
+// message source. What it writes, and what it reports.
 #include <QTest>
 
 #include "fakes/dialogue_rig.h"
@@ -12,31 +12,17 @@ using Kind = PassReport::Kind;
 namespace {
 
 const QString kSender = QStringLiteral("me@example.com");
-const QString rcpt = QStringLiteral("you@example.org");
-const QString body = QStringLiteral("line 1\r\n.dot\r\n");
 
 const QList<QByteArray> normalReplies = {"220 mx.example ESMTP\r\n", "250 mx.example\r\n",
                                          "250 2.1.0 Ok\r\n",         "250 2.1.5 Ok\r\n",
                                          "354 End data with .\r\n",  "250 2.0.0 queued\r\n"};
 
-// What the client writes in a normal session: the rig's machine names itself as
-// pc17.example.test; the message is dated by the clock's reading when it is sent, and its
-// Message-ID takes the random source's draw-th number.
-QList<QByteArray> normalWrites(ClockReading at = {9, 5}, quint64 draw = 1) {
-    FakeClock clock;
-    clock.reading = at;
-    const QDateTime date = clock.now().moment;
-    const wire::MessageHeader header{.subject = "the subject",
-                                     .sender = kSender,
-                                     .recipient = rcpt,
-                                     .date = wire::dateValue(date),
-                                     .messageId = wire::messageId(kSender, date, draw)};
-    return {"HELO pc17.example.test\r\n",
-            "MAIL FROM:<me@example.com>\r\n",
-            "RCPT TO:<you@example.org>\r\n",
-            "DATA\r\n",
-            wire::message(header, body, NarrowCodec("UTF-8")),
-            "QUIT\r\n"};
+// What the client writes in a normal session: HELO with the name the source gives this end
+// (FakeSocket's 192.0.2.5), the envelope, and the source's message.
+QList<QByteArray> normalWrites() {
+    return {"HELO [192.0.2.5]\r\n",           "MAIL FROM:<me@example.com>\r\n",
+            "RCPT TO:<you@example.org>\r\n",  "DATA\r\n",
+            FakeMessageSource().messageBytes, "QUIT\r\n"};
 }
 
 // One line of a script: what the server sends (one delivery), what the client must have
@@ -139,13 +125,9 @@ private Q_SLOTS:
     void script();
     void refusalTellsTheWholeReply();
     void commandsGoOutBeforeTheyAreReported();
-    void theBodyAsItIsAtTheAnswerToData();
-    void fieldsReadAsTheyGoOut();
-    void codePageOnTheWire();
-    void heloNamesTheClient_data();
-    void heloNamesTheClient();
-    void lookupOfAnEarlierPass();
-    void answerOfThePreviousPass();
+    void messageMadeOnTheAnswerToData();
+    void senderReadAsMailFromGoesOut();
+    void heloNamesThisEnd();
     void answerWhileTheMessageGoesOut();
     void socketThatStopsTakingTheMessage();
     void serverFieldAsTheAddresses();
@@ -287,7 +269,6 @@ void TstSmtpDialogue::script() {
 
     DialogueRig rig;
     rig.source.senderText = kSender;
-    rig.source.bodyText = body;
     rig.clock.reading = {9, 5};
     rig.sck1.holdWrites = std::any_of(script.begin(), script.end(), [](const ScriptLine &l) {
         return l.kind == ScriptLine::Kind::Written;
@@ -368,7 +349,7 @@ void TstSmtpDialogue::script() {
     rig.sck1.holdWrites = false;
     rig.start();
     runNormalSession(rig);
-    QCOMPARE(rig.sck1.takeWritten(), normalWrites({9, 5}, rig.random.drawn).join());
+    QCOMPARE(rig.sck1.takeWritten(), normalWrites().join());
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::Completed}));
 }
 
@@ -389,13 +370,12 @@ void TstSmtpDialogue::refusalTellsTheWholeReply() {
 // waiting for what a report sets off (a status line's paint, say).
 void TstSmtpDialogue::commandsGoOutBeforeTheyAreReported() {
     DialogueRig rig;
-    rig.source.bodyText = body;
     rig.onReport = [&](const PassReport &r) {
         rig.sck1.log.append("report " + QString::number(int(r.kind)));
     };
     rig.start();
     runNormalSession(rig);
-    const QList<QByteArray> writes = normalWrites(rig.clock.reading);
+    const QList<QByteArray> writes = normalWrites();
     auto sent = [&](int i) { return "send " + QString::fromUtf8(writes[i]); };
     auto reported = [](Kind k) { return "report " + QString::number(int(k)); };
     const QStringList expected = {"connect mx.example:25",
@@ -412,159 +392,55 @@ void TstSmtpDialogue::commandsGoOutBeforeTheyAreReported() {
     QCOMPARE(rig.sck1.log, expected);
 }
 
-void TstSmtpDialogue::theBodyAsItIsAtTheAnswerToData() {
-    // The message is made as the server answers DATA: an edit of the body up to then counts.
+void TstSmtpDialogue::messageMadeOnTheAnswerToData() {
+    // The message is asked for as the server answers DATA, not before, once, with the
+    // envelope of the pass and the sender that MAIL FROM carried; its bytes go out as made.
     DialogueRig rig;
-    rig.source.bodyText = "old body";
-    rig.start();
+    rig.start("rcpt@example.org", "the subject");
     rig.sck1.serverConnects();
     for (int step = 0; step < 4; ++step)
         rig.sck1.serverSends(normalReplies[step]);
-    rig.source.bodyText = "new body";
+    QVERIFY(rig.source.made.isEmpty());
     rig.sck1.takeWritten();
     rig.sck1.serverSends(normalReplies[4]);
-    const QByteArray w = rig.sck1.takeWritten();
-    QVERIFY2(w.endsWith("\r\n\r\nnew body\r\n.\r\n"), w.constData());
+    QCOMPARE(rig.source.made.size(), 1);
+    QCOMPARE(rig.source.made[0].envelope.recipient, QString("rcpt@example.org"));
+    QCOMPARE(rig.source.made[0].envelope.subject, QString("the subject"));
+    QCOMPARE(rig.source.made[0].sender, kSender);
+    QCOMPARE(rig.sck1.takeWritten(), rig.source.messageBytes);
+    rig.sck1.serverSends(normalReplies[5]);
+    QCOMPARE(rig.source.made.size(), 1);
 }
 
-void TstSmtpDialogue::fieldsReadAsTheyGoOut() {
-    // The recipient and the subject are fixed when the pass starts; the sender and the body
-    // are read as each goes out.
+void TstSmtpDialogue::senderReadAsMailFromGoesOut() {
+    // The recipient is fixed when the pass starts; the sender is read as MAIL FROM goes out,
+    // and the message is made with that sender, whatever the field holds by then.
     DialogueRig rig;
     rig.source.senderText = "old@example.com";
-    rig.source.bodyText = "old body";
     rig.start("rcpt@example.org", "the subject");
     rig.sck1.serverConnects();
     rig.source.senderText = "new@example.com";
-    rig.source.bodyText = "new body";
-    for (const QByteArray &r : normalReplies)
+    rig.sck1.serverSends(normalReplies[0]);
+    rig.sck1.serverSends(normalReplies[1]);
+    rig.source.senderText = "newer@example.com";
+    for (const QByteArray &r : normalReplies.mid(2))
         rig.sck1.serverSends(r);
     const QByteArray w = rig.sck1.takeWritten();
     QVERIFY(w.contains("MAIL FROM:<new@example.com>\r\n"));
     QVERIFY(w.contains("RCPT TO:<rcpt@example.org>\r\n"));
-    QVERIFY(w.contains("Subject: the subject\r\n"));
-    QVERIFY(w.contains("From: new@example.com\r\n"));
-    QVERIFY(w.contains("\r\n\r\nnew body\r\n.\r\n"));
+    QCOMPARE(rig.source.made.size(), 1);
+    QCOMPARE(rig.source.made[0].sender, QString("new@example.com"));
 }
 
-void TstSmtpDialogue::codePageOnTheWire() {
-    // On a Japanese (CP932) system the message goes out in CP932, labelled MS932: the
-    // subject, the names and the body. A local part that is not ASCII goes in UTF-8, in the
-    // envelope and in From and To, the one form servers take; an international domain in
-    // its ASCII form.
-    DialogueRig rig("CP932");
-    rig.source.senderText = "送信者@例.jp";
-    rig.source.bodyText = "本文\r\n～";
-    rig.start("山田 <宛先@例.jp>", "件名");
-    rig.sck1.serverConnects();
-    for (const QByteArray &r : normalReplies)
-        rig.sck1.serverSends(r);
-    // The header names the code page; the sender and the pass's time are in it.
-    const QByteArray expected = "HELO pc17.example.test\r\n"
-                                "MAIL FROM:<送信者@xn--fsq.jp>\r\n"
-                                "RCPT TO:<宛先@xn--fsq.jp>\r\n"
-                                "DATA\r\n"
-                                "Subject: =?MS932?B?jI+WvA==?=\r\n"
-                                "X-Mailer: Vostrel by zelmo_soft\r\n"
-                                "From: 送信者@xn--fsq.jp\r\n"
-                                "To: =?MS932?B?jlKTYw==?= <宛先@xn--fsq.jp>\r\n"
-                                "Date: Sun, 20 Dec 2026 12:00:00 +0900\r\n"
-                                "Message-ID: <mxv9cyo0.1@xn--fsq.jp>\r\n"
-                                "MIME-Version: 1.0\r\n"
-                                "Content-Type: text/plain; charset=MS932\r\n"
-                                "Content-Transfer-Encoding: 8bit\r\n"
-                                "\r\n"
-                                "\x96\x7b\x95\xb6\r\n\x81\x60\r\n.\r\n"
-                                "QUIT\r\n";
-    QCOMPARE(rig.sck1.takeWritten(), expected);
-}
-
-void TstSmtpDialogue::heloNamesTheClient_data() {
-    QTest::addColumn<QString>("fullName");
-    QTest::addColumn<QStringList>("resolvesTo"); // what the resolver answers for the name
-    QTest::addColumn<bool>("answerLater");       // the answer comes after the greeting
-    QTest::addColumn<QString>("localAddress");
-    QTest::addColumn<QByteArray>("helo");
-    const QStringList here = {"192.0.2.5"};
-    QTest::newRow("a name that resolves to this end")
-        << "pc17.example.test" << here << false << "192.0.2.5"
-        << QByteArray("HELO pc17.example.test\r\n");
-    QTest::newRow("a name among others of this end")
-        << "pc17.example.test" << QStringList{"2001:db8::5", "192.0.2.5"} << false << "192.0.2.5"
-        << QByteArray("HELO pc17.example.test\r\n");
-    QTest::newRow("a name from the search domain that resolves nowhere")
-        << "pc17.lan" << QStringList{} << false << "192.0.2.5"
-        << QByteArray("HELO [192.0.2.5]\r\n");
-    QTest::newRow("a name that resolves to another machine")
-        << "pc17.example.test" << QStringList{"192.0.2.99"} << false << "192.0.2.5"
-        << QByteArray("HELO [192.0.2.5]\r\n");
-    QTest::newRow("a resolver that has not answered by the greeting")
-        << "pc17.example.test" << here << true << "192.0.2.5" << QByteArray("HELO [192.0.2.5]\r\n");
-    QTest::newRow("IPv6: a name that resolves to this end")
-        << "pc17.example.test" << QStringList{"2001:db8::5"} << false << "2001:db8::5"
-        << QByteArray("HELO pc17.example.test\r\n");
-    QTest::newRow("no domain, IPv4")
-        << "" << here << false << "192.0.2.5" << QByteArray("HELO [192.0.2.5]\r\n");
-    QTest::newRow("no domain, IPv6") << "vm" << QStringList{"2001:db8::5"} << false << "2001:db8::5"
-                                     << QByteArray("HELO [IPv6:2001:db8::5]\r\n");
-    QTest::newRow("a trailing dot") << "pc17.example.test." << here << false << "192.0.2.5"
-                                    << QByteArray("HELO [192.0.2.5]\r\n");
-    QTest::newRow("an empty label") << "pc17..example.test" << here << false << "192.0.2.5"
-                                    << QByteArray("HELO [192.0.2.5]\r\n");
-}
-
-void TstSmtpDialogue::heloNamesTheClient() {
-    // The sender's mail domain plays no part: the client names itself.
-    QFETCH(QString, fullName);
-    QFETCH(QStringList, resolvesTo);
-    QFETCH(bool, answerLater);
-    QFETCH(QString, localAddress);
-    QFETCH(QByteArray, helo);
+void TstSmtpDialogue::heloNamesThisEnd() {
+    // HELO carries the name the source gives the connection's own end, asked once the
+    // connection stands.
     DialogueRig rig;
-    rig.localHost.name = fullName;
-    rig.localHost.addresses = resolvesTo;
-    rig.localHost.answerLater = answerLater;
-    rig.sck1.local = localAddress;
-    rig.source.senderText = "Alice <alice@example.com>";
+    rig.sck1.local = "2001:db8::5";
     rig.start();
     rig.sck1.serverConnects();
     rig.sck1.serverSends("220 mx\r\n");
-    QCOMPARE(rig.sck1.takeWritten(), helo);
-    // An answer that comes at last changes nothing of the pass under way.
-    rig.localHost.answer();
-    rig.sck1.serverSends("250 mx\r\n");
-    QVERIFY(rig.sck1.takeWritten().startsWith("MAIL FROM:"));
-}
-
-void TstSmtpDialogue::lookupOfAnEarlierPass() {
-    // The lookup of a pass that has ended answers while the next pass awaits its greeting:
-    // its answer is not taken for the new pass's.
-    DialogueRig rig;
-    rig.localHost.answerLater = true;
-    rig.start();
-    rig.dialogue.endSession();
-    rig.start();
-    QCOMPARE(rig.localHost.lookedUp.size(), 2);
-    auto first = std::move(rig.localHost.waiting.front());
-    rig.localHost.waiting.pop_front();
-    first({"192.0.2.5"});
-    rig.sck1.serverConnects();
-    rig.sck1.serverSends("220 mx\r\n");
-    QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
-}
-
-void TstSmtpDialogue::answerOfThePreviousPass() {
-    // The lookup of the first pass answered; the second's has not by its greeting: HELO
-    // names the address, not what the first pass found.
-    DialogueRig rig;
-    rig.start();
-    runNormalSession(rig);
-    QVERIFY(rig.sck1.takeWritten().startsWith("HELO pc17.example.test\r\n"));
-    rig.localHost.answerLater = true;
-    rig.start();
-    rig.sck1.serverConnects();
-    rig.sck1.serverSends("220 mx\r\n");
-    QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
+    QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [2001:db8::5]\r\n"));
 }
 
 // The socket has taken only part of the message when the server answers the end of data:
@@ -573,7 +449,6 @@ void TstSmtpDialogue::answerOfThePreviousPass() {
 // of the message, its final "." too, never goes.
 void TstSmtpDialogue::answerWhileTheMessageGoesOut() {
     DialogueRig rig;
-    rig.source.bodyText = body;
     rig.start();
     rig.sck1.serverConnects();
     for (int i = 0; i < 4; ++i)
@@ -606,7 +481,7 @@ void TstSmtpDialogue::answerWhileTheMessageGoesOut() {
 // written, ten for the reply.
 void TstSmtpDialogue::socketThatStopsTakingTheMessage() {
     DialogueRig rig;
-    rig.source.bodyText = QString(5000, u'x');
+    rig.source.messageBytes = QByteArray(5000, 'x') + "\r\n.\r\n";
     rig.start();
     rig.sck1.serverConnects();
     for (int i = 0; i < 4; ++i)
@@ -646,36 +521,30 @@ void TstSmtpDialogue::socketThatStopsTakingTheMessage() {
 
 void TstSmtpDialogue::serverFieldAsTheAddresses() {
     DialogueRig rig;
-    rig.dialogue.start({QStringLiteral(" mx.example\t\r\n"), 25, rcpt, "s"});
+    rig.dialogue.start(
+        {QStringLiteral(" mx.example\t\r\n"), 25, QStringLiteral("you@example.org"), "s"});
     QCOMPARE(rig.sck1.host, QString("mx.example"));
 }
 
-// A server's text reads in whichever code page it came, whatever the system's.
+// A server's text reads in whichever code page it came: UTF-8, or else CP932.
 void TstSmtpDialogue::replyInAnotherCodePage_data() {
-    QTest::addColumn<QByteArray>("codePage");
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("told");
-    QTest::newRow("CP932 under UTF-8")
-        << QByteArray("UTF-8")
+    QTest::newRow("CP932")
         << QByteArray("550 \x91\x97\x90\x4d\x8e\xd2\x82\xaa\x88\xe1\x82\xa2\x82\xdc\x82\xb7\r\n")
         << "550 送信者が違います\r\n";
-    QTest::newRow("UTF-8 under CP932")
-        << QByteArray("CP932") << QByteArray("550 送信者が違います\r\n")
-        << "550 送信者が違います\r\n";
-    QTest::newRow("CP932 under CP932")
-        << QByteArray("CP932") << QByteArray("550 \x87\x40\r\n") << "550 ①\r\n";
+    QTest::newRow("UTF-8") << QByteArray("550 送信者が違います\r\n") << "550 送信者が違います\r\n";
+    QTest::newRow("CP932's NEC row") << QByteArray("550 \x87\x40\r\n") << "550 ①\r\n";
     // Valid CP932 too, as much Japanese in UTF-8 is: UTF-8 goes first.
-    QTest::newRow("UTF-8 that is CP932 too, under UTF-8")
-        << QByteArray("UTF-8") << QByteArray("550 ユーザがいません\r\n")
-        << "550 ユーザがいません\r\n";
+    QTest::newRow("UTF-8 that is CP932 too")
+        << QByteArray("550 ユーザがいません\r\n") << "550 ユーザがいません\r\n";
     QTest::newRow("neither: UTF-8 with a mark for each byte it cannot read")
-        << QByteArray("CP932") << QByteArray("554 \xff\xfe bad\r\n") << "554 \uFFFD\uFFFD bad\r\n";
+        << QByteArray("554 \xff\xfe bad\r\n") << "554 \uFFFD\uFFFD bad\r\n";
 }
 void TstSmtpDialogue::replyInAnotherCodePage() {
-    QFETCH(QByteArray, codePage);
     QFETCH(QByteArray, reply);
     QFETCH(QString, told);
-    DialogueRig rig(codePage);
+    DialogueRig rig;
     rig.start();
     rig.sck1.serverConnects();
     rig.sck1.serverSends(reply);

@@ -229,7 +229,7 @@ private Q_SLOTS:
         wire::MessageHeader h = headerWith("s");
         h.sender = field;
         h.recipient = field;
-        const QByteArray head = wire::headerFields(h, NarrowCodec(codePage));
+        const QByteArray head = wire::message(h, "b", NarrowCodec(codePage));
         QVERIFY2(head.contains("\r\nFrom: " + value + "\r\nTo: " + value + "\r\n"),
                  head.constData());
     }

@@ -5,30 +5,43 @@
 
 namespace vostrel::fake {
 
-// The sender and the body as a test sets them, read whenever the dialogue asks.
+// What the pass says, as a test sets it. The client is named by the address it is asked
+// with; the message is the test's bytes, and each time it is asked for is noted with what it
+// was made from.
 struct FakeMessageSource final : MessageSource {
+    QString clientName(const QString &localAddress) const override {
+        return u'[' + localAddress + u']';
+    }
     QString sender() const override { return senderText; }
-    QString body() const override { return bodyText; }
+    QByteArray message(const PassEnvelope &envelope, const QString &sender) override {
+        made.append({envelope, sender});
+        return messageBytes;
+    }
+
+    struct Made {
+        PassEnvelope envelope;
+        QString sender;
+    };
     QString senderText = QStringLiteral("me@example.com");
-    QString bodyText;
+    // Longer than the parts of 100 bytes some tests have the socket write.
+    QByteArray messageBytes = "Subject: the subject\r\n\r\nline 1\r\n..a line that began "
+                              "with a dot\r\nline 3, which makes the message longer than a "
+                              "part\r\n.\r\n";
+    QList<Made> made;
 };
 
-// The SMTP dialogue alone: a scripted socket, a timer and a clock, the machine's name, a
-// random source and the message source; what it reports, in turn.
+// The SMTP dialogue alone: a scripted socket, a timer, a clock and the message source; what
+// it reports, in turn.
 struct DialogueRig {
     FakeSocket sck1;
     FakeTimer replyTimer;
     FakeClock clock;
-    FakeLocalHost localHost;
-    FakeRandomSource random;
-    NarrowCodec codec;
     FakeMessageSource source;
     SmtpDialogue dialogue;
     QList<PassReport> reports;
     std::function<void(const PassReport &)> onReport; // besides noting it
 
-    explicit DialogueRig(const QByteArray &codePage = "UTF-8")
-        : codec(codePage), dialogue(sck1, replyTimer, clock, localHost, random, codec, source) {
+    DialogueRig() : dialogue(sck1, replyTimer, clock, source) {
         dialogue.onReport = [this](const PassReport &r) {
             reports.append(r);
             if (onReport)

@@ -14,18 +14,11 @@ using namespace vostrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fake::DialogueRig rig;
-    rig.source.bodyText = "a\r\n.\r\nb";
-    const QDateTime date = rig.clock.now().moment;
-    const wire::MessageHeader header{.subject = QString(),
-                                     .sender = "me@example.com",
-                                     .recipient = "you@example.org",
-                                     .date = wire::dateValue(date),
-                                     .messageId = wire::messageId("me@example.com", date, 1)};
-    const QByteArray dialogue =
-        (wire::heloLine(rig.localHost.name) + wire::mailFromLine("me@example.com") +
-         wire::rcptToLine("you@example.org") + wire::dataLine())
-            .toUtf8() +
-        wire::message(header, "a\r\n.\r\nb", NarrowCodec("UTF-8"));
+    const QByteArray dialogue = (wire::heloLine(rig.source.clientName(rig.sck1.local)) +
+                                 wire::mailFromLine("me@example.com") +
+                                 wire::rcptToLine("you@example.org") + wire::dataLine())
+                                    .toUtf8() +
+                                rig.source.messageBytes;
     const QByteArray quit = wire::quitLine().toUtf8();
 
     rig.start(QStringLiteral("you@example.org"), QString());
