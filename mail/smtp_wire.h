@@ -55,8 +55,9 @@ struct MessageHeader {
 // A Message-ID that no other pass, here or elsewhere, gives: the time and 64 random bits,
 // "@" and the sender's mail domain.
 QString messageId(const QString &sender, const QDateTime &date, quint64 random);
-// The Date field's value in RFC 5322 form, English names whatever the locale:
-// "Sun, 20 Dec 2026 09:05:00 +0900".
+// The Date field's value in RFC 5322 form (3.3), Qt's RFC 2822 one: English names whatever
+// the locale, the zone as a number, no day of the week (which RFC 5322 leaves out at will):
+// "20 Dec 2026 09:05:00 +0900".
 QString dateValue(const QDateTime &date);
 
 // The DATA content in the wire's code page: the header (Subject, X-Mailer, From, To, Date,

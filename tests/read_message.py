@@ -1,8 +1,9 @@
 """Reads a delivered message as a mail reader does (Python's email package).
 
 Usage: python3 read_message.py FILE
-Prints one JSON object: the decoded Subject, From, Date, Message-ID, Content-Type's
-charset, the body as text, and the defects the parser found (in the header and the body).
+Prints one JSON object: the decoded Subject, From, the Date as the moment it reads
+(ISO 8601), Message-ID, Content-Type's charset, the body as text, and the defects the
+parser found (in the header and the body).
 """
 import email
 import email.policy
@@ -21,7 +22,7 @@ for name in ("Subject", "From", "Date", "Message-ID"):
 print(json.dumps({
     "subject": str(msg["Subject"]) if msg["Subject"] is not None else None,
     "from": str(msg["From"]) if msg["From"] is not None else None,
-    "date": str(msg["Date"]) if msg["Date"] is not None else None,
+    "date": msg["Date"].datetime.isoformat() if msg["Date"] is not None else None,
     "message_id": str(msg["Message-ID"]) if msg["Message-ID"] is not None else None,
     "charset": msg.get_content_charset(),
     "body": msg.get_content(),

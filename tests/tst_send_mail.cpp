@@ -392,7 +392,7 @@ private Q_SLOTS:
         const QByteArray m = rig.sck1.takeWritten();
         QVERIFY2(m.startsWith("Subject: the subject\r\n"), m.constData());
         QVERIFY2(m.contains("\r\nFrom: me@example.com\r\nTo: you@example.org\r\n"
-                            "Date: Sun, 20 Dec 2026 09:07:00 +0900\r\n"),
+                            "Date: 20 Dec 2026 09:07:00 +0900\r\n"),
                  m.constData());
         QVERIFY2(m.endsWith("\r\n\r\nnew body\r\n.\r\n"), m.constData());
     }
@@ -417,7 +417,7 @@ private Q_SLOTS:
                                     "X-Mailer: Vostrel by zelmo_soft\r\n"
                                     "From: 送信者@xn--fsq.jp\r\n"
                                     "To: =?MS932?B?jlKTYw==?= <宛先@xn--fsq.jp>\r\n"
-                                    "Date: Sun, 20 Dec 2026 12:00:00 +0900\r\n"
+                                    "Date: 20 Dec 2026 12:00:00 +0900\r\n"
                                     "Message-ID: <mxv9cyo0.1@xn--fsq.jp>\r\n"
                                     "MIME-Version: 1.0\r\n"
                                     "Content-Type: text/plain; charset=MS932\r\n"

@@ -69,7 +69,7 @@ private Q_SLOTS:
             QCOMPARE(read["defects"].toArray(), QJsonArray());
             QCOMPARE(read["subject"].toString(), QString("テスト"));
             QCOMPARE(read["from"].toString(), QString("me@example.com"));
-            QCOMPARE(read["date"].toString(), QString("Sun, 20 Dec 2026 09:05:00 +0900"));
+            QCOMPARE(read["date"].toString(), QString("2026-12-20T09:05:00+09:00"));
             QCOMPARE(read["charset"].toString(), QString("utf-8"));
             QCOMPARE(read["body"].toString(), QString("こんにちは\n.\n..two\nend\n"));
             ids.append(read["message_id"].toString());

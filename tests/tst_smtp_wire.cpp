@@ -414,7 +414,7 @@ private Q_SLOTS:
                                     "X-Mailer: Vostrel by zelmo_soft\r\n"
                                     "From: Me <me@example.com>\r\n"
                                     "To: You <you@example.org>\r\n"
-                                    "Date: Sun, 20 Dec 2026 09:05:00 +0900\r\n"
+                                    "Date: 20 Dec 2026 09:05:00 +0900\r\n"
                                     "Message-ID: <id.1@example.com>\r\n"
                                     "MIME-Version: 1.0\r\n"
                                     "Content-Type: text/plain; charset=" +
@@ -547,18 +547,24 @@ private Q_SLOTS:
 
     void date_data() {
         QTest::addColumn<QDateTime>("date");
-        QTest::addColumn<QString>("value");
-        QTest::newRow("nine hours ahead") << nineFive << "Sun, 20 Dec 2026 09:05:00 +0900";
+        QTest::newRow("nine hours ahead") << nineFive;
         QTest::newRow("behind, with minutes")
-            << QDateTime(QDate(2026, 7, 4), QTime(23, 59, 7), QTimeZone(-(3 * 3600 + 1800)))
-            << "Sat, 4 Jul 2026 23:59:07 -0330";
-        QTest::newRow("UTC") << QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc())
-                             << "Fri, 1 Jan 2027 00:00:00 +0000";
+            << QDateTime(QDate(2026, 7, 4), QTime(23, 59, 7), QTimeZone(-(3 * 3600 + 1800)));
+        QTest::newRow("UTC") << QDateTime(QDate(2027, 1, 1), QTime(0, 0), QTimeZone::utc());
     }
     void date() {
+        // RFC 5322's date-time (3.3): an optional day of the week, the day, the month's
+        // English name, the year, the time and the zone as a number; and it is the date given.
         QFETCH(QDateTime, date);
-        QFETCH(QString, value);
-        QCOMPARE(wire::dateValue(date), value);
+        const QString value = wire::dateValue(date);
+        const QRegularExpression dateTime(
+            "^((Mon|Tue|Wed|Thu|Fri|Sat|Sun), )?\\d{1,2} "
+            "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) \\d{4} "
+            "\\d\\d:\\d\\d(:\\d\\d)? [+-]\\d{4}$");
+        QVERIFY2(dateTime.match(value).hasMatch(), qPrintable(value));
+        const QDateTime read = QDateTime::fromString(value, Qt::RFC2822Date);
+        QCOMPARE(read, date);
+        QCOMPARE(read.offsetFromUtc(), date.offsetFromUtc());
         // The user's locale plays no part: a Japanese one still gives English names.
         const QLocale before;
         QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
