@@ -81,11 +81,6 @@ public:
 
     std::function<void(const PassReport &)> onReport;
 
-    SmtpStep step() const { return m_step; }
-    const PassEnvelope &envelope() const { return m_envelope; }
-    // Bytes of an incomplete reply held back; never more than ReplyFramer::maxReplySize.
-    qsizetype bufferedReplyBytes() const { return m_framer.buffered(); }
-
 private:
     void sck1_Connect();
     void sck1_DataArrival(const QByteArray &bytes);

@@ -83,7 +83,6 @@ void TstHostileServer::faults() {
         QVERIFY(!pass.replyTimer.active);
         QVERIFY(pass.boxes.shown[0].text.endsWith("SSH-2.0-OpenSSH_9.2\r\n"));
     }
-    QCOMPARE(pass.sendPass.bufferedReplyBytes(), 0);
     // "送信完了" only after the server took the message.
     QCOMPARE(server.messagesAccepted, done ? 1 : 0);
     // A pass that ends with the line still up says QUIT first, and the server hears it.

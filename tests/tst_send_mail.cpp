@@ -2,8 +2,10 @@
 
 #include <iterator>
 
+#include "fakes/header_reader.h"
 #include "fakes/rig.h"
 #include "mail/mail_texts.h"
+#include "mail/smtp_wire.h"
 
 using namespace vostrel;
 using namespace vostrel::fake;
@@ -92,13 +94,13 @@ private Q_SLOTS:
         }
         QCOMPARE(texts, c.boxes);
         QCOMPARE(rig.sck1.connects, c.connects ? 1 : 0);
-        QVERIFY(!rig.pass.secondPass());
         QCOMPARE(rig.controls.isEnabled(Ctl::cmdSendTest), !c.connects);
         QCOMPARE(rig.controls.text(Ctl::lblStatus), c.connects ? QString("送信開始") : "earlier");
         if (c.connects) {
             QCOMPARE(rig.sck1.host, c.connectsTo.isNull() ? c.host : c.connectsTo);
-            QCOMPARE(rig.pass.rcptNow(), c.rcpt);
             QVERIFY(rig.sck1.connected);
+            runNormalSession(rig);
+            QVERIFY(rig.sck1.takeWritten().contains("\r\n" + wire::rcptToLine(c.rcpt).toUtf8()));
         }
     }
 
@@ -125,15 +127,20 @@ private Q_SLOTS:
         rig.controls.setCheckState(Ctl::chkSubject, CheckState(check));
         rig.clock.reading = {hour, minute};
         rig.pass.SendMail(Recipient::First);
-        QCOMPARE(rig.pass.subjectNow(), subject);
+        rig.clock.reading = {(hour + 1) % 24, minute}; // later readings play no part
+        runNormalSession(rig);
+        QCOMPARE(readHeaderField(rig.sck1.takeWritten(), "Subject"), subject);
     }
 
     void secondRecipientPass() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d", "e@f");
         rig.pass.SendMail(Recipient::Second);
-        QCOMPARE(rig.pass.rcptNow(), QString("e@f"));
-        QVERIFY(rig.pass.secondPass());
+        runNormalSession(rig);
+        QVERIFY(rig.sck1.takeWritten().contains("\r\nRCPT TO:<e@f>\r\n"));
+        // A pass to the second recipient starts no other.
+        rig.deferrer.runPending();
+        QCOMPARE(rig.sck1.connects, 1);
     }
 
     void secondRecipientAfterFirstCompletes() {
@@ -153,7 +160,6 @@ private Q_SLOTS:
         rig.clock.reading = {13, 42};
         rig.deferrer.runPending();
         QCOMPARE(rig.sck1.connects, 2);
-        QVERIFY(rig.pass.secondPass());
         QCOMPARE(rig.controls.text(Ctl::lblStatus), QString("送信開始"));
         runNormalSession(rig);
         const QByteArray second = rig.sck1.takeWritten();
@@ -165,7 +171,6 @@ private Q_SLOTS:
         QVERIFY(rig.boxes.shown.isEmpty());
         // The next send (the schedule's next tick) goes to 宛先 first again, then to 宛先２.
         rig.pass.SendMail(Recipient::First);
-        QVERIFY(!rig.pass.secondPass());
         runNormalSession(rig);
         QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
         rig.deferrer.runPending();
@@ -315,7 +320,6 @@ private Q_SLOTS:
         rig.sck1.takeWritten();
         rig.deferrer.runPending();
         QCOMPARE(rig.sck1.connects, 2);
-        QVERIFY(!rig.pass.secondPass());
         for (const QByteArray &r : normalReplies.mid(1))
             rig.sck1.serverSends(r);
         QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
@@ -323,7 +327,8 @@ private Q_SLOTS:
         // That pass, in turn, brings its own second pass.
         rig.deferrer.runPending();
         QCOMPARE(rig.sck1.connects, 3);
-        QCOMPARE(rig.pass.rcptNow(), QString("second@example.net"));
+        runNormalSession(rig);
+        QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<second@example.net>\r\n"));
     }
 
     void socketErrorBeforeConnect() {

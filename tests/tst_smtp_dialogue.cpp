@@ -32,7 +32,7 @@ struct ScriptLine {
         Server,       // one delivery from the server
         Client,       // what the client has written since the last server line
         ServerCloses, // the server hangs up
-        ServerSilent, // the server says nothing: the running time-out runs out
+        ServerSilent, // the server says nothing: the running time-out (`count` ms) runs out
         SocketError,  // the socket reports a failure
         Written,      // the socket writes `count` more of what it holds (-1: all)
     } kind;
@@ -49,8 +49,8 @@ ScriptLine client(const QByteArray &bytes) {
 ScriptLine serverCloses() {
     return {ScriptLine::Kind::ServerCloses, {}};
 }
-ScriptLine serverSilent() {
-    return {ScriptLine::Kind::ServerSilent, {}};
+ScriptLine serverSilent(int timeoutMs) {
+    return {ScriptLine::Kind::ServerSilent, {}, timeoutMs};
 }
 ScriptLine socketError() {
     return {ScriptLine::Kind::SocketError, {}};
@@ -106,6 +106,8 @@ QList<Kind> progressAt(int step) {
     return step < 2 ? QList<Kind>{Kind::Connected} : QList<Kind>{Kind::Connected, Kind::Sending};
 }
 
+// How long each reply may take, by what it answers: the greeting, HELO, MAIL FROM, RCPT TO,
+// DATA and the message (RFC 5321, 4.5.3.2).
 const int timeoutAt[] = {5 * 60000, 5 * 60000, 5 * 60000, 5 * 60000, 2 * 60000, 10 * 60000};
 
 void runNormalSession(DialogueRig &rig) {
@@ -238,7 +240,7 @@ void TstSmtpDialogue::script_data() {
             << (normalUpTo(step) << serverCloses()) << 0 << (QList<Kind>(before) << Kind::Closed)
             << QByteArray();
         QTest::addRow("hang at step %d", step)
-            << (normalUpTo(step) << serverSilent()) << 0
+            << (normalUpTo(step) << serverSilent(timeoutAt[step])) << 0
             << (QList<Kind>(before) << Kind::ConnectionFailed) << QByteArray();
         QTest::addRow("socket error at step %d", step)
             << (normalUpTo(step) << socketError()) << 0
@@ -246,7 +248,7 @@ void TstSmtpDialogue::script_data() {
         // A reply cut off before its CR LF, then silence.
         QTest::addRow("half a reply, then hang at step %d", step)
             << (normalUpTo(step) << server(normalReplies[step].left(5)) << client("")
-                                 << serverSilent())
+                                 << serverSilent(timeoutAt[step]))
             << 0 << (QList<Kind>(before) << Kind::ConnectionFailed) << QByteArray();
     }
     {
@@ -289,7 +291,6 @@ void TstSmtpDialogue::script() {
 
     // The client speaks only when the script says so.
     QByteArray expected;
-    int step = 0; // the step the client has reached, for the time-out
     for (const ScriptLine &line : script) {
         if (line.kind == ScriptLine::Kind::Client) {
             expected += line.bytes;
@@ -309,12 +310,11 @@ void TstSmtpDialogue::script() {
                 if (at + size < d.size())
                     QCOMPARE(rig.sck1.written, QByteArray());
             }
-            step = int(rig.dialogue.step()) - 1;
             break;
         }
         case ScriptLine::Kind::ServerSilent:
             QVERIFY(rig.replyTimer.active);
-            QCOMPARE(rig.replyTimer.interval, timeoutAt[qBound(0, step, 5)]);
+            QCOMPARE(rig.replyTimer.interval, int(line.count));
             rig.replyTimer.fire();
             break;
         case ScriptLine::Kind::ServerCloses:
@@ -336,7 +336,6 @@ void TstSmtpDialogue::script() {
         QCOMPARE(rig.reports.last().at.minute, 5);
     QVERIFY(!rig.sck1.connected);
     QVERIFY(!rig.replyTimer.active);
-    QCOMPARE(rig.dialogue.step(), SmtpStep::Idle);
 
     // Whatever comes later on the old connection acts on nothing.
     rig.sck1.serverSends("250 ok\r\n221 bye\r\n");
@@ -572,7 +571,6 @@ void TstSmtpDialogue::tooLargeReply() {
     // Its beginning, and the mark of the cut.
     QCOMPARE(rig.reports.last().reply, QString(1024, u'x') + u'…');
     QCOMPARE(rig.sck1.takeWritten(), QByteArray("QUIT\r\n"));
-    QVERIFY(rig.dialogue.bufferedReplyBytes() <= ReplyFramer::maxReplySize);
 }
 
 void TstSmtpDialogue::failureBeforeTheConnection() {

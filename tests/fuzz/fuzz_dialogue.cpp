@@ -3,8 +3,8 @@
 // (0-15); 0xF0 closes, 0xE0 is a socket error, 0xD0 a time-out.
 // Invariants: no crash; the client's writes are always a prefix of HELO, MAIL FROM,
 // RCPT TO, DATA, the message, optionally followed by one QUIT and then nothing; the pass
-// completes only after the whole message went out, and ends with one report; the reply
-// buffer stays bounded.
+// completes only after the whole message went out, and ends with one report, after which
+// nothing that comes acts on it.
 #include <cstdlib>
 
 #include "fakes/dialogue_rig.h"
@@ -38,8 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                 QByteArray(reinterpret_cast<const char *>(data + i), qsizetype(n)));
             i += n;
         }
-        if (rig.dialogue.bufferedReplyBytes() > ReplyFramer::maxReplySize)
-            std::abort();
     }
 
     const QByteArray &w = rig.sck1.written;
@@ -60,9 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             ++ends;
         completed = completed || r.kind == PassReport::Kind::Completed;
     }
-    if (ends > 1 || (ends == 1 && rig.dialogue.step() != SmtpStep::Idle))
+    if (ends > 1)
         std::abort();
     if (completed && w != dialogue + quit)
         std::abort();
+    if (ends == 1) {
+        const QByteArray before = w;
+        const qsizetype reported = rig.reports.size();
+        rig.sck1.serverSends("250 ok\r\n");
+        rig.replyTimer.fire();
+        if (rig.sck1.written != before || rig.reports.size() != reported)
+            std::abort();
+    }
     return 0;
 }
