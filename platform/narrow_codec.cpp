@@ -10,62 +10,49 @@
 
 namespace vostrel {
 
-QByteArray NarrowCodec::codePageFor(const QByteArray &codeSet) {
-    // The C/POSIX locale's ASCII, and a code set Qt does not know, are taken as UTF-8 rather
-    // than failing every conversion.
-    if (codeSet.isEmpty() || !QStringEncoder(codeSet.constData()).isValid() ||
-        NarrowCodec(codeSet).mimeName() == "US-ASCII")
-        return "UTF-8";
-    return codeSet;
-}
+namespace {
+
+const QByteArray utf8Name = QByteArrayLiteral("UTF-8");
+const QByteArray cp932Name = QByteArrayLiteral("CP932");
+const QByteArray cp932MimeName = QByteArrayLiteral("MS932");
+
+} // namespace
 
 NarrowCodec NarrowCodec::system() {
     // Qt has already called setlocale(LC_ALL, "") once a QCoreApplication exists; doing it
     // again for LC_CTYPE alone keeps this right in code that runs without one.
     std::setlocale(LC_CTYPE, "");
-    return NarrowCodec(codePageFor(QByteArray(nl_langinfo(CODESET))));
+    return NarrowCodec(nl_langinfo(CODESET));
 }
 
-NarrowCodec::NarrowCodec(QByteArray name) : m_name(std::move(name)) {
-    // The converter's own name for the code page (every alias of Shift_JIS, SJIS, CP932 and
-    // windows-31j is Windows' Shift_JIS to it), or the name given where it has none.
-    const char *own = QStringEncoder(m_name.constData()).name();
-    m_mimeName = own ? QByteArray(own) : m_name;
-    m_family = familyOf(m_mimeName);
-    if (m_family == Family::ShiftJis)
-        m_mimeName = "MS932";
+NarrowCodec::NarrowCodec(QByteArrayView name) {
+    // The converter's own name for the code page: every name of Shift_JIS is Windows'
+    // Shift_JIS, CP932, to it.
+    const char *own = QStringEncoder(name.toByteArray().constData()).name();
+    m_cp932 = own && QByteArrayView(own) == "Shift_JIS";
 }
 
-NarrowCodec::Family NarrowCodec::familyOf(const QByteArray &name) {
-    const QByteArray n = name.toUpper().replace('-', "").replace('_', "");
-    if (n == "UTF8")
-        return Family::Utf8;
-    if (n == "SHIFTJIS")
-        return Family::ShiftJis;
-    if (n == "EUCJP")
-        return Family::EucJp;
-    if (n.startsWith("EUC") || n == "GB2312" || n == "CP949")
-        return Family::Euc;
-    if (n == "GB18030" || n == "GBK")
-        return Family::Gb18030;
-    if (n.startsWith("BIG5") || n == "CP950")
-        return Family::Big5;
-    return Family::SingleByte;
+const QByteArray &NarrowCodec::name() const {
+    return m_cp932 ? cp932Name : utf8Name;
+}
+
+const QByteArray &NarrowCodec::mimeName() const {
+    return m_cp932 ? cp932MimeName : utf8Name;
 }
 
 qsizetype NarrowCodec::wholeCharsEnd(QByteArrayView bytes, qsizetype from,
                                      qsizetype maxSize) const {
     const qsizetype limit = std::min(bytes.size(), from + maxSize);
-    if (limit == bytes.size() || m_family == Family::SingleByte)
+    if (limit == bytes.size())
         return limit;
-    if (m_family == Family::Utf8) {
+    if (!m_cp932) {
         // A character never begins with a continuation byte: step back over them.
         qsizetype end = limit;
         while (end > from && (quint8(bytes[end]) & 0xC0) == 0x80)
             --end;
         return end;
     }
-    // In the other code pages a trail byte may look like a lead byte: walk from the start.
+    // In CP932 a trail byte may look like a lead byte: walk from the start.
     qsizetype end = from;
     for (;;) {
         const qsizetype next = end + charSize(bytes, end);
@@ -79,38 +66,13 @@ qsizetype NarrowCodec::charSize(QByteArrayView bytes, qsizetype pos) const {
     const qsizetype left = bytes.size() - pos;
     if (left <= 1)
         return left;
-    const auto b = [&](qsizetype i) { return quint8(bytes[pos + i]); };
-    const quint8 lead = b(0);
+    const auto lead = quint8(bytes[pos]);
     qsizetype size = 1;
-    if (lead >= 0x80) {
-        switch (m_family) {
-        case Family::SingleByte:
-            break;
-        case Family::Utf8: // the encoder writes well-formed UTF-8
-            size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            break;
-        case Family::ShiftJis:
-            size = (lead <= 0x9F || (lead >= 0xE0 && lead <= 0xFC)) && lead != 0x80 ? 2 : 1;
-            break;
-        case Family::EucJp:
-            size = lead == 0x8F ? 3 : (lead == 0x8E || lead >= 0xA1) ? 2 : 1;
-            break;
-        case Family::Euc:
-            size = lead >= 0xA1 && lead != 0xFF ? 2 : 1;
-            break;
-        case Family::Gb18030:
-            size = lead == 0x80 || lead == 0xFF ? 1 : (b(1) >= 0x30 && b(1) <= 0x39) ? 4 : 2;
-            break;
-        case Family::Big5:
-            size = lead >= 0x81 && lead != 0xFF ? 2 : 1;
-            break;
-        }
-    }
+    if (m_cp932) // lead bytes 0x81 to 0x9F and 0xE0 to 0xFC
+        size = ((lead >= 0x81 && lead <= 0x9F) || (lead >= 0xE0 && lead <= 0xFC)) ? 2 : 1;
+    else // the encoder writes well-formed UTF-8
+        size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
     return std::min(size, left);
-}
-
-bool NarrowCodec::isCp932() const {
-    return m_family == Family::ShiftJis;
 }
 
 namespace {
@@ -176,15 +138,15 @@ QByteArray encodeOrQuestionMark(const QByteArray &codePage, QStringView text) {
 } // namespace
 
 QByteArray NarrowCodec::encode(QStringView text) const {
-    if (m_family == Family::Utf8)
+    if (!m_cp932)
         return QStringEncoder(QStringConverter::Utf8).encode(text);
     const auto needsWindowsForm = [](QChar c) { return cp932Form(c.unicode()) != c.unicode(); };
-    if (!isCp932() || std::none_of(text.begin(), text.end(), needsWindowsForm))
-        return encodeOrQuestionMark(m_name, text);
+    if (std::none_of(text.begin(), text.end(), needsWindowsForm))
+        return encodeOrQuestionMark(cp932Name, text);
     QString mapped = text.toString();
     for (QChar &c : mapped)
         c = QChar(cp932Form(c.unicode()));
-    return encodeOrQuestionMark(m_name, mapped);
+    return encodeOrQuestionMark(cp932Name, mapped);
 }
 
 namespace {
@@ -244,9 +206,9 @@ QString decodeCp932(const QByteArray &codePage, QByteArrayView bytes, bool *ok) 
 } // namespace
 
 QString NarrowCodec::decode(QByteArrayView bytes, bool *ok) const {
-    if (isCp932())
-        return decodeCp932(m_name, bytes, ok);
-    return decodeWhole(m_name, bytes, ok);
+    if (m_cp932)
+        return decodeCp932(cp932Name, bytes, ok);
+    return decodeWhole(utf8Name, bytes, ok);
 }
 
 } // namespace vostrel

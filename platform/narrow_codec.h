@@ -6,31 +6,32 @@
 namespace vostrel {
 
 // The system's narrow code page: what texts become on the socket and in the settings file.
+// Two: CP932 (Windows' Shift_JIS) under a Shift_JIS locale, UTF-8 under any other. A locale
+// in another code (EUC-JP, an ISO 8859 one, the C locale's ASCII) is taken as UTF-8.
 class NarrowCodec {
 public:
-    // The code page of the user's locale (LC_CTYPE); the C/POSIX locale's ASCII is taken as
-    // UTF-8.
+    // The code page of the user's locale (LC_CTYPE).
     static NarrowCodec system();
-    // Maps a locale code set name (as nl_langinfo(CODESET) gives it) to the code page used.
-    static QByteArray codePageFor(const QByteArray &codeSet);
 
-    explicit NarrowCodec(QByteArray name);
+    // CP932 for every name of Shift_JIS (SJIS, CP932, windows-31j, MS_Kanji, as a locale's
+    // code set or a converter names it), UTF-8 for any other name.
+    explicit NarrowCodec(QByteArrayView name);
 
-    const QByteArray &name() const { return m_name; }
-    // The code page's name in MIME labels (charset=): "UTF-8", "EUC-JP", and "MS932" for
-    // CP932. Not "Shift_JIS", as Japanese mail often says: readers that go by the standard
-    // (Perl's Encode, iconv and so neomutt) then read the NEC and IBM rows (①, 髙, ㈱) as
-    // garbage, and 0x5C and 0x7E as ¥ and ‾. IANA's own name, "Windows-31J", is unknown to
-    // Python; "CP932" to the WHATWG list that browsers, webmail and JavaScript readers go by.
-    // MS932 is known to all of them, and to iconv, Perl and Java.
-    const QByteArray &mimeName() const { return m_mimeName; }
-    // Whether the code page is Windows' Shift_JIS, CP932, whatever it was called: under a
-    // Shift_JIS locale the converter is CP932, with its NEC and IBM rows.
-    bool isCp932() const;
+    // "CP932" or "UTF-8".
+    const QByteArray &name() const;
+    // The code page's name in MIME labels (charset=): "UTF-8", and "MS932" for CP932. Not
+    // "Shift_JIS", as Japanese mail often says: readers that go by the standard (Perl's
+    // Encode, iconv and so neomutt) then read the NEC and IBM rows (①, 髙, ㈱) as garbage,
+    // and 0x5C and 0x7E as ¥ and ‾. IANA's own name, "Windows-31J", is unknown to Python;
+    // "CP932" to the WHATWG list that browsers, webmail and JavaScript readers go by. MS932
+    // is known to all of them, and to iconv, Perl and Java.
+    const QByteArray &mimeName() const;
+    // Whether the code page is CP932: its converter has the NEC and IBM rows.
+    bool isCp932() const { return m_cp932; }
 
-    // Characters the code page lacks become its replacement byte. For CP932, the characters
+    // A character CP932 lacks is written as one "?", as Windows writes it; the characters
     // Unix input methods type where Windows has another code point (〜 U+301C, − U+2212, …)
-    // are written as Windows' forms first.
+    // are written as Windows' forms.
     QByteArray encode(QStringView text) const;
     // The bytes are a whole text: invalid bytes, and a character cut off at the end, become
     // U+FFFD. With ok, tells whether every byte was valid. CP932 is read as Windows reads
@@ -39,7 +40,7 @@ public:
 
     // How many bytes the character that begins at bytes[pos] takes in this code page (at
     // least 1, at most what is left), so that text in it can be cut between characters.
-    // Every code page used is ASCII-compatible: a byte below 0x80 that is not part of a
+    // Both code pages are ASCII-compatible: a byte below 0x80 that is not part of a
     // multi-byte character is that ASCII character, and CR, LF and "." never occur inside
     // one.
     qsizetype charSize(QByteArrayView bytes, qsizetype pos) const;
@@ -48,13 +49,7 @@ public:
     qsizetype wholeCharsEnd(QByteArrayView bytes, qsizetype from, qsizetype maxSize) const;
 
 private:
-    // How the code page makes multi-byte characters.
-    enum class Family { SingleByte, Utf8, ShiftJis, EucJp, Euc, Gb18030, Big5 };
-    static Family familyOf(const QByteArray &name);
-
-    QByteArray m_name;
-    QByteArray m_mimeName;
-    Family m_family;
+    bool m_cp932;
 };
 
 } // namespace vostrel

@@ -11,13 +11,17 @@ class TstLocaleGlue : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase() {
-        // A Shift_JIS locale of our own, in a directory of our own: the system's locales
-        // stay as they are.
-        QProcess localedef;
-        localedef.start("localedef",
-                        {"-c", "-i", "ja_JP", "-f", "SHIFT_JIS", m_locales.filePath("ja_JP.SJIS")});
-        m_haveSjis = localedef.waitForFinished(60000) &&
-                     QFile::exists(m_locales.filePath("ja_JP.SJIS/LC_CTYPE"));
+        // Japanese locales of our own, in Shift_JIS and EUC-JP, in a directory of our own:
+        // the system's locales stay as they are.
+        for (const auto &[name, codeSet] :
+             {std::pair{"ja_JP.SJIS", "SHIFT_JIS"}, std::pair{"ja_JP.EUC-JP", "EUC-JP"}}) {
+            QProcess localedef;
+            localedef.start("localedef", {"-c", "-i", "ja_JP", "-f", codeSet,
+                                          m_locales.filePath(QString::fromLatin1(name))});
+            if (localedef.waitForFinished(60000) &&
+                QFile::exists(m_locales.filePath(QString::fromLatin1(name) + "/LC_CTYPE")))
+                m_made.append(name);
+        }
     }
 
     void window_data() {
@@ -38,14 +42,17 @@ private Q_SLOTS:
         // "１２" in CP932, as a Japanese Windows wrote it.
         QTest::newRow("Japanese Shift_JIS, full-width 12")
             << QByteArray("ja_JP.SJIS") << QByteArray("\x82\x50\x82\x51") << 12 << cp932;
+        // The program speaks UTF-8 and CP932 alone: an EUC-JP locale is taken as UTF-8.
+        QTest::newRow("Japanese EUC-JP: UTF-8")
+            << QByteArray("ja_JP.EUC-JP") << QByteArray("7.9") << 7 << utf8;
     }
     void window() {
         QFETCH(QByteArray, locale);
         QFETCH(QByteArray, line2);
         QFETCH(int, span);
         QFETCH(QByteArray, subjectBytes);
-        if (locale == "ja_JP.SJIS" && !m_haveSjis)
-            QFAIL("localedef could not make a ja_JP Shift_JIS locale here (Debian's locales)");
+        if (locale.startsWith("ja_JP") && !m_made.contains(locale))
+            QFAIL(qPrintable("localedef could not make " + locale + " here (Debian's locales)"));
         QTemporaryDir dir;
         {
             QFile ini(dir.filePath("vostrel.ini"));
@@ -77,7 +84,7 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_locales;
-    bool m_haveSjis = false;
+    QByteArrayList m_made; // the locales localedef made
 };
 
 QTEST_GUILESS_MAIN(TstLocaleGlue)

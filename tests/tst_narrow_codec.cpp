@@ -7,36 +7,37 @@ using namespace vostrel;
 class TstNarrowCodec : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // The program's two code pages: CP932 for every name of Shift_JIS, UTF-8 for any other
+    // code set a locale may have. A third family (EUC-JP's, say) that came back would show
+    // here, as would CP932 gone.
     void codePage_data() {
         QTest::addColumn<QByteArray>("codeSet");
-        QTest::addColumn<QByteArray>("codePage");
-        QTest::addColumn<QByteArray>("mimeName");
         QTest::addColumn<bool>("cp932");
-        QTest::newRow("UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8") << QByteArray("UTF-8")
-                               << false;
-        QTest::newRow("C locale ASCII")
-            << QByteArray("ANSI_X3.4-1968") << QByteArray("UTF-8") << QByteArray("UTF-8") << false;
+        QTest::newRow("UTF-8") << QByteArray("UTF-8") << false;
         // Every name of Shift_JIS is Windows' CP932 to the converter, and MS932 to a reader:
         // the one name that Python, Perl, iconv and the WHATWG list all read as CP932.
         for (const char *name : {"SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J", "MS_KANJI"})
-            QTest::newRow(name) << QByteArray(name) << QByteArray(name) << QByteArray("MS932")
-                                << true;
-        QTest::newRow("EUC-JP stays")
-            << QByteArray("EUC-JP") << QByteArray("EUC-JP") << QByteArray("EUC-JP") << false;
-        QTest::newRow("unknown") << QByteArray("NO-SUCH-SET") << QByteArray("UTF-8")
-                                 << QByteArray("UTF-8") << false;
+            QTest::newRow(name) << QByteArray(name) << true;
+        for (const char *name : {"ANSI_X3.4-1968", "EUC-JP", "ISO-8859-1", "GB18030", "BIG5",
+                                 "EUC-KR", "NO-SUCH-SET", ""})
+            QTest::addRow("%s: UTF-8", name) << QByteArray(name) << false;
     }
     void codePage() {
         QFETCH(QByteArray, codeSet);
-        QFETCH(QByteArray, codePage);
-        QFETCH(QByteArray, mimeName);
         QFETCH(bool, cp932);
-        QCOMPARE(NarrowCodec::codePageFor(codeSet), codePage);
-        const NarrowCodec codec(codePage);
-        QCOMPARE(codec.mimeName(), mimeName);
+        const NarrowCodec codec(codeSet);
         QCOMPARE(codec.isCp932(), cp932);
-        if (cp932) // the NEC row, which plain Shift_JIS lacks
-            QCOMPARE(codec.encode(QStringLiteral("①")), QByteArray("\x87\x40"));
+        QCOMPARE(codec.name(), QByteArray(cp932 ? "CP932" : "UTF-8"));
+        QCOMPARE(codec.mimeName(), QByteArray(cp932 ? "MS932" : "UTF-8"));
+        // The bytes say which it is: the NEC row, which plain Shift_JIS lacks; and a
+        // Japanese text that CP932 reads whole, which is no UTF-8.
+        const QString text = QStringLiteral("①件名");
+        const QByteArray bytes = codec.encode(text);
+        QCOMPARE(bytes, cp932 ? QByteArray("\x87\x40\x8c\x8f\x96\xbc") : text.toUtf8());
+        bool ok = false;
+        QCOMPARE(codec.decode(bytes, &ok), text);
+        QVERIFY(ok);
+        QCOMPARE(codec.charSize(bytes, 0), qsizetype(cp932 ? 2 : 3));
     }
 
     void cp932RoundTrip() {
@@ -80,8 +81,8 @@ private Q_SLOTS:
         QCOMPARE(NarrowCodec("UTF-8").encode(typed), typed.toUtf8());
     }
 
-    // What a legacy code page cannot hold is written as "?", one for each character, as the
-    // older tool's platform wrote it; never bytes that a decoder refuses.
+    // What CP932 cannot hold is written as "?", one for each character, as the older tool's
+    // platform wrote it; never bytes that a decoder refuses.
     void lackedCharacters_data() {
         QTest::addColumn<QByteArray>("codePage");
         QTest::addColumn<QString>("typed");
@@ -99,8 +100,6 @@ private Q_SLOTS:
         QTest::newRow("a NUL of the text's own stays a NUL")
             << QByteArray("CP932") << QString("x") + QChar(0) + "\U0001F600"
             << QByteArray("x\0?", 3);
-        QTest::newRow("EUC-JP too")
-            << QByteArray("EUC-JP") << "\u3042\U0001F600" << QByteArray("\xA4\xA2?");
         QTest::newRow("UTF-8 holds them all")
             << QByteArray("UTF-8") << "\U0001F600\u00F1" << QByteArray("\xF0\x9F\x98\x80\xC3\xB1");
     }

@@ -429,10 +429,10 @@ private Q_SLOTS:
     // The body's transfer label: 8bit for one byte of 8 bits anywhere in a long body, at every
     // offset (the check reads it a word and a block at a time), 7bit for none.
     void eightBitLabelAtEveryOffset() {
-        const NarrowCodec latin1("ISO-8859-1"); // one byte a character
+        const NarrowCodec cp932("CP932"); // half-width ｱ is one byte of 8 bits
         const QString ascii = (QString(99, u'a') + u'\n').repeated(11);
         const auto label = [&](const QString &body) {
-            const QByteArray data = wire::message(headerWith("s"), body, latin1);
+            const QByteArray data = wire::message(headerWith("s"), body, cp932);
             const qsizetype at = data.indexOf("Content-Transfer-Encoding: ");
             return data.mid(at + 27, 4);
         };
@@ -441,7 +441,7 @@ private Q_SLOTS:
             if (ascii[at] == u'\n')
                 continue;
             QString body = ascii;
-            body[at] = u'\u00E9';
+            body[at] = u'\uFF71';
             QVERIFY2(label(body) == "8bit", qPrintable(QString::number(at)));
         }
     }

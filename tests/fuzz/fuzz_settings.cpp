@@ -1,10 +1,8 @@
-// The settings file reader on arbitrary bytes, and the writer's round trip, under a UTF-8, a
-// Shift_JIS and an EUC-JP locale. Invariants: no crash; no line break stays in a one-line
-// value, and the body's are all CR LF; what the reader makes of a file it read every byte
-// of, written in the code the rules choose, reads back as exactly the same values: decode,
-// format, decode is the identity on them, wherever the code written holds them. It holds
-// them all for a UTF-8 or a Shift_JIS user; EUC-JP's converter reads three byte pairs one
-// way (8E E0 to 8E E2 as ¢ £ ¬), which it writes back as "?". A file with bytes no code
+// The settings file reader on arbitrary bytes, and the writer's round trip, under a UTF-8 and
+// a Shift_JIS locale. Invariants: no crash; no line break stays in a one-line value, and the
+// body's are all CR LF; what the reader makes of a file it read every byte of, written in
+// the code the rules choose, reads back as exactly the same values: decode, format, decode
+// is the identity on them, and the code written holds them all. A file with bytes no code
 // reads may lose them at the first save (U+FFFD as "?" in CP932); what the program wrote
 // always reads back whole, and from then on nothing changes, not a byte.
 #include <cstdlib>
@@ -47,10 +45,9 @@ bool holdsAll(const TextCode &code, const SettingsValues &v) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size == 0)
         return 0;
-    static const NarrowCodec locales[] = {NarrowCodec("UTF-8"), NarrowCodec("SHIFT_JIS"),
-                                          NarrowCodec("EUC-JP")};
-    const NarrowCodec &locale = locales[data[0] % 3];
-    const CheckState check = CheckState((data[0] / 3) % 3);
+    static const NarrowCodec locales[] = {NarrowCodec("UTF-8"), NarrowCodec("SHIFT_JIS")};
+    const NarrowCodec &locale = locales[data[0] % 2];
+    const CheckState check = CheckState((data[0] / 2) % 3);
     const QByteArray bytes(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
 
     const Trip first = read(bytes, locale, check);
@@ -65,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     const SettingsFileBytes once = settingsFileToSave(first.code, first.values, locale);
     const bool held = holdsAll(once.code, first.values);
-    if (first.complete && !held && locale.mimeName() != "EUC-JP")
+    if (first.complete && !held)
         std::abort();
     const Trip second = read(once.bytes, locale, check);
     if (!second.complete || (first.complete && held && second.values != first.values))
