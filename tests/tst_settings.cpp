@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "fakes/files.h"
 #include "fakes/rig.h"
 #include "fakes/tmpfs_mount.h"
 #include "platform/qt_services.h"
@@ -15,21 +16,6 @@
 
 using namespace vostrel;
 using namespace vostrel::fake;
-
-namespace {
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
 
 namespace vostrel {
 // How QCOMPARE shows a field set that differs.

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fakes/files.h"
 #include "fakes/rig.h"
 #include "fakes/tmpfs_mount.h"
 #include "platform/qt_services.h"
@@ -22,17 +23,6 @@ using namespace vostrel::fake;
 namespace {
 
 const QByteArray oldIni = "old.host\r\n5\r\na@b\r\nc@d\r\n\r\n\r\n 0 \r\nold body\r\n";
-
-QByteArray readFile(const QString &path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString &path, const QByteArray &bytes) {
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    QCOMPARE(f.write(bytes), bytes.size());
-}
 
 // Takes every block left on the file system that holds dir.
 void fillUp(const QString &dir) {
