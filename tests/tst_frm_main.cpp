@@ -825,9 +825,9 @@ private Q_SLOTS:
         win.clock.reading = {9, 5};
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdSendTest), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 1, 10000);
-        QVERIFY2(server.received.contains("\r\nSubject: " + subject + "\r\n"),
-                 server.received.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted(), 1, 10000);
+        QVERIFY2(server.received().contains("\r\nSubject: " + subject + "\r\n"),
+                 server.received().constData());
         win.w->close();
         QVERIFY2(win.ini().contains("\r\nkept subject\r\n" + line7 + "\r\nbody"),
                  win.ini().constData());

@@ -84,10 +84,10 @@ void TstHostileServer::faults() {
         QVERIFY(pass.boxes.shown[0].text.endsWith("SSH-2.0-OpenSSH_9.2\r\n"));
     }
     // "送信完了" only after the server took the message.
-    QCOMPARE(server.messagesAccepted, done ? 1 : 0);
+    QCOMPARE(server.messagesAccepted(), done ? 1 : 0);
     // A pass that ends with the line still up says QUIT first, and the server hears it.
     if (done)
-        QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.received().endsWith("QUIT\r\n"), 5000);
 
     // The next pass, against a server that now behaves, goes through.
     server.setFault(Fault::None);
@@ -95,7 +95,7 @@ void TstHostileServer::faults() {
     pass.sendPass.SendMail(Recipient::First);
     QTRY_VERIFY_WITH_TIMEOUT(pass.done(), 10000);
     QVERIFY(pass.boxes.shown.isEmpty());
-    QCOMPARE(server.connections, 2);
+    QCOMPARE(server.connections(), 2);
 }
 
 void TstHostileServer::resetInData() {
@@ -108,7 +108,7 @@ void TstHostileServer::resetInData() {
     // A reset is the server hanging up (or a network error): never a success.
     QVERIFY(pass.boxes.titles().isEmpty() ||
             pass.boxes.titles() == QStringList{box_texts::titleSocketError()});
-    QCOMPARE(server.messagesAccepted, 0);
+    QCOMPARE(server.messagesAccepted(), 0);
 }
 
 void TstHostileServer::serverThatStopsReading() {
@@ -119,7 +119,7 @@ void TstHostileServer::serverThatStopsReading() {
     // A body larger than the socket buffers: the client cannot hand it all over.
     Pass pass(server.port(), QString(8 * 1024 * 1024, u'y'));
     pass.sendPass.SendMail(Recipient::First);
-    QTRY_VERIFY_WITH_TIMEOUT(server.step == 4, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.step() == 4, 10000);
     // The buffers fill; then nothing more is taken, and the time-out runs unrestarted.
     QTRY_COMPARE_WITH_TIMEOUT(pass.replyTimer.interval, 3 * 60000, 10000);
     int starts = -1;
@@ -133,7 +133,7 @@ void TstHostileServer::serverThatStopsReading() {
     QVERIFY(pass.ended());
     QVERIFY(!pass.done());
     QCOMPARE(pass.boxes.titles(), QStringList{box_texts::titleSocketError()});
-    QCOMPARE(server.messagesAccepted, 0);
+    QCOMPARE(server.messagesAccepted(), 0);
 }
 
 QTEST_GUILESS_MAIN(TstHostileServer)

@@ -108,7 +108,7 @@ void TstWindowFailures::oneBoxAndAlive() {
 
     win.clickSendTest();
     if (Fault(fault) == Fault::Silent) {
-        QTRY_VERIFY_WITH_TIMEOUT(server.step == step && win.replyTimer.interval == 5 * 60000 &&
+        QTRY_VERIFY_WITH_TIMEOUT(server.step() == step && win.replyTimer.interval == 5 * 60000 &&
                                      win.status() == "送信中",
                                  10000);
         win.replyTimer.fire();
@@ -123,7 +123,7 @@ void TstWindowFailures::oneBoxAndAlive() {
         QCOMPARE(win.sounds.count("beep"), 3);
     // The client said QUIT before it let go, where the server still listened.
     if (Fault(fault) == Fault::ReplyCode && !code.startsWith("421"))
-        QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(server.received().endsWith("QUIT\r\n"), 5000);
 
     // The next pass, to a server that behaves, completes.
     server.setFault(Fault::None);
@@ -133,7 +133,7 @@ void TstWindowFailures::oneBoxAndAlive() {
     QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 10000);
     QVERIFY(win.sendTestEnabled());
     QCOMPARE(presser.seen.size(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(server.received.endsWith("QUIT\r\n"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(server.received().endsWith("QUIT\r\n"), 5000);
 }
 
 void TstWindowFailures::replyOfOneHugeLineShowsItsBeginning() {
@@ -227,7 +227,7 @@ void TstWindowFailures::recoveryDropsTheKeptFailure() {
     };
     win.timeSend.fire();
     QTRY_VERIFY_WITH_TIMEOUT(presser.holdMs == 0 && !presser.boxOpen(), 20000);
-    QCOMPARE(server.messagesAccepted, 1);
+    QCOMPARE(server.messagesAccepted(), 1);
     QTest::qWait(200);
     QVERIFY(!presser.boxOpen());
     QCOMPARE(presser.titles(), QStringList{box_texts::titleSocketError()});
@@ -261,8 +261,8 @@ void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
     QCOMPARE(presser.seen.size(), 2);
     for (const BoxPresser::Seen &box : presser.seen)
         QCOMPARE(box.text, QString("送信者には、メールアドレスを記入してください。"));
-    QVERIFY(server.connections <= 2);
-    QCOMPARE(server.messagesAccepted, 1);
+    QVERIFY(server.connections() <= 2);
+    QCOMPARE(server.messagesAccepted(), 1);
 }
 
 void TstWindowFailures::statusLinePaintsOnlyWhenItsMomentComes() {

@@ -49,17 +49,17 @@ private Q_SLOTS:
         win.controls().setText(Ctl::txtData, "first line");
         QVERIFY(win.showActive());
         auto *body = win.get<QPlainTextEdit>(Ctl::txtData);
-        server.beforeReplying = [&](int step) {
+        server.setBeforeReplying([&](int step) {
             if (step != 4)
                 return;
             body->setFocus();
             QTest::keyClick(body, Qt::Key_End, Qt::ControlModifier);
             QTest::keyClicks(body, "!");
-        };
+        });
         QTest::mouseClick(win.get(Ctl::cmdSendTest), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 1, 10000);
-        QVERIFY2(server.received.contains("\r\n\r\nfirst line!\r\n.\r\n"),
-                 server.received.constData());
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted(), 1, 10000);
+        QVERIFY2(server.received().contains("\r\n\r\nfirst line!\r\n.\r\n"),
+                 server.received().constData());
     }
 
     void pastedLineBreaksSurviveARestart() {
@@ -129,7 +129,7 @@ private Q_SLOTS:
         if (pressedPassFirst) {
             sendTest->setFocus();
             QTest::keyClick(sendTest, Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 2, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted(), 2, 10000);
             QTRY_VERIFY_WITH_TIMEOUT(sendTest->isEnabled(), 10000);
             QCOMPARE(QApplication::focusWidget(), sendTest);
             accepted = 2;
@@ -140,9 +140,9 @@ private Q_SLOTS:
         close->setFocus();
         QCOMPARE(QApplication::focusWidget(), close);
         QList<QWidget *> focusDuring;
-        server.beforeReplying = [&](int) { focusDuring.append(QApplication::focusWidget()); };
+        server.setBeforeReplying([&](int) { focusDuring.append(QApplication::focusWidget()); });
         win.timeSend.fire();
-        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, accepted + 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted(), accepted + 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sendTest->isEnabled(), 10000);
         QCOMPARE(QApplication::focusWidget(), close);
         QCOMPARE(focusDuring.count(close), focusDuring.size());
@@ -173,7 +173,7 @@ private Q_SLOTS:
         if (!userMovesFocus) {
             // Space again sends again; it does not ask to close the program.
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-            QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 2, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted(), 2, 10000);
             QVERIFY(win.boxes.shown.isEmpty());
         }
     }
@@ -209,7 +209,7 @@ private Q_SLOTS:
         QVERIFY2(win.boxes.shown.isEmpty(), qPrintable(win.boxes.shown.value(0).title));
         QVERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
-        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted(), 1, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sendTest->isEnabled(), 10000);
         QVERIFY(win.boxes.shown.isEmpty());
         QVERIFY(win.get(Ctl::cmdStop)->isEnabled() == false); // 開始 was not pressed either

@@ -5,8 +5,8 @@
 // event loop is held during the pass.
 //
 // Each measurement runs in a process of its own (this program, started again with
-// --child), so that one's memory is not the other's. The SMTP server is a thread of the
-// child, on loopback, reading and answering in lock-step.
+// --child), so that one's memory is not the other's. The SMTP server is the tests' own
+// (tests/fakes/scripted_smtp_server.h), on loopback, on threads of the child.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -21,21 +21,17 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
 #include "app/frm_main.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
+#include "fakes/scripted_smtp_server.h"
 
 using namespace vostrel;
 
@@ -53,63 +49,6 @@ QString makeBody(qsizetype bytes, bool oneLine) {
         body += line + end;
     return body;
 }
-
-// A lock-step SMTP server for one session, on a thread of its own.
-class SinkServer {
-public:
-    SinkServer() {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_listen, 1);
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
-        port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { serve(); });
-    }
-    ~SinkServer() {
-        m_thread.join();
-        ::close(m_listen);
-    }
-    quint16 port = 0;
-
-private:
-    void serve() {
-        const int c = ::accept(m_listen, nullptr, nullptr);
-        const auto say = [c](const char *s) { (void)::send(c, s, strlen(s), MSG_NOSIGNAL); };
-        std::string in;
-        char buf[1 << 16];
-        const auto readUntil = [&](const std::string &end) {
-            for (;;) {
-                const auto at = in.find(end);
-                if (at != std::string::npos) {
-                    in.erase(0, at + end.size());
-                    return true;
-                }
-                const ssize_t n = ::recv(c, buf, sizeof buf, 0);
-                if (n <= 0)
-                    return false;
-                in.append(buf, size_t(n));
-            }
-        };
-        say("220 sink\r\n");
-        const char *replies[] = {"250 hi\r\n", "250 ok\r\n", "250 ok\r\n", "354 go\r\n"};
-        for (const char *r : replies) {
-            if (!readUntil("\r\n"))
-                break;
-            say(r);
-        }
-        if (readUntil("\r\n.\r\n"))
-            say("250 queued\r\n");
-        if (readUntil("\r\n"))
-            say("221 bye\r\n");
-        ::close(c);
-    }
-    int m_listen = -1;
-    std::thread m_thread;
-};
 
 qint64 residentKiB() {
     QFile f(QStringLiteral("/proc/self/statm"));
@@ -224,7 +163,7 @@ void floorPass(QPlainTextEdit *edit, quint16 port) {
 int child(const QString &mode, qsizetype bytes, bool oneLine) {
     const QString body = makeBody(bytes, oneLine);
     QTemporaryDir dir;
-    SinkServer server;
+    fake::ScriptedSmtpServer server;
     fake::FakeMessageBoxes boxes;
     QtProgramServices qt; // outlives the window that runs on it
     std::unique_ptr<QWidget> window;
@@ -238,7 +177,7 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
                       .toUtf8());
         ini.close();
         window = std::make_unique<FrmMain>(fake::qtServicesWith(
-            qt, {.boxes = &boxes, .programDir = dir.path(), .smtpPort = server.port}));
+            qt, {.boxes = &boxes, .programDir = dir.path(), .smtpPort = server.port()}));
     } else {
         window = std::make_unique<QWidget>();
         window->setFixedSize(312, 493);
@@ -272,7 +211,7 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
                boxes.shown.isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     } else {
-        floorPass(floorEdit, server.port);
+        floorPass(floorEdit, server.port());
     }
     const qint64 cpu = threadCpuUs() - cpu0;
     app->measuring = false;

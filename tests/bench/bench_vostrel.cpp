@@ -1,12 +1,10 @@
-// Benchmarks: message assembly, reply framing, a whole pass over loopback against a bare
-// ping-pong of seven round trips, and the settings load of a large body.
+// Benchmarks: message assembly, reply framing, a whole pass over loopback beside a bare
+// lock-step client's, and the settings load of a large body.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFile>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -18,6 +16,8 @@
 #include "platform/qt_services.h"
 #include "platform/qt_socket.h"
 #include "settings/settings_file.h"
+
+#include "bare_client.h"
 
 using namespace vostrel;
 
@@ -90,7 +90,7 @@ BENCHMARK(BM_ReplyFramingOneBytePieces)
     ->Complexity(benchmark::oN);
 
 // A whole pass (seven replies: greeting, HELO, MAIL, RCPT, DATA, the message, and the
-// QUIT's) against an in-process server that answers at once.
+// QUIT's) against the tests' server, which answers at once from threads of its own.
 void BM_LoopbackPass(benchmark::State &state) {
     fake::ScriptedSmtpServer server;
     fake::LoopbackPass pass(server.port(), fake::LoopbackPass::RealTimeouts);
@@ -109,33 +109,13 @@ void BM_LoopbackPass(benchmark::State &state) {
 }
 BENCHMARK(BM_LoopbackPass)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The floor for the pass: connect, then seven bare round trips of a short line.
-void BM_LoopbackPingPong7(benchmark::State &state) {
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    QObject::connect(&server, &QTcpServer::newConnection, [&server] {
-        while (QTcpSocket *s = server.nextPendingConnection()) {
-            QObject::connect(s, &QTcpSocket::readyRead, s, [s] { s->write(s->readAll()); });
-            QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-        }
-    });
-    for (auto _ : state) {
-        QTcpSocket client;
-        client.connectToHost(QHostAddress::LocalHost, server.serverPort());
-        while (client.state() != QAbstractSocket::ConnectedState)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        for (int i = 0; i < 7; ++i) {
-            client.write("250 ok\r\n");
-            qsizetype got = 0;
-            while (got < 8) {
-                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                got += client.readAll().size();
-            }
-        }
-        client.disconnectFromHost();
-    }
+// The floor for the pass: a bare lock-step client, against the same server.
+void BM_LoopbackBarePass(benchmark::State &state) {
+    fake::ScriptedSmtpServer server;
+    for (auto _ : state)
+        bench::barePass(server.port());
 }
-BENCHMARK(BM_LoopbackPingPong7)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_LoopbackBarePass)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The settings load of a 32 MiB body from a real file, fields filled.
 void BM_SettingsLoad32MiB(benchmark::State &state) {

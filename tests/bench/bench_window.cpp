@@ -1,9 +1,10 @@
 // How fast each command leaves once its reply is read: the real window's send pass on the
-// offscreen platform (paints included) against a timing SMTP server on loopback, beside a
+// offscreen platform (paints included) against the tests' SMTP server on loopback, beside a
 // bare lock-step client doing the same round trips in the same run.
 //
-// The server runs on a thread of its own with blocking sockets, on CPUs other than the
-// window's, so it takes its times whatever the window's thread is doing. A step's reaction is
+// The server (tests/fakes/scripted_smtp_server.h) runs on threads of its own with blocking
+// sockets, on CPUs other than the window's, so it takes its times whatever the window's
+// thread is doing. A step's reaction is
 // the time from the server handing its reply to the kernel to the server having read the
 // client's next command.
 #include <benchmark/benchmark.h>
@@ -20,33 +21,24 @@
 #include <memory>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <mutex>
-#include <thread>
 #include <vector>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/frm_main.h"
 #include "app/status_line.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
+#include "fakes/scripted_smtp_server.h"
 #include "mail/mail_texts.h"
+
+#include "bare_client.h"
 
 using namespace vostrel;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // Where the threads run: the clients (window and bare) on one CPU, the servers on the others.
 // A server thread woken on the clients' CPU would wait there until the window's thread had
@@ -89,107 +81,19 @@ private:
 void runOn(const cpu_set_t &cpus) {
     ::pthread_setaffinity_np(::pthread_self(), sizeof cpus, &cpus);
 }
-constexpr int steps = 6;
+constexpr int steps = fake::ScriptedSmtpServer::timedSteps;
 const char *const stepNames[steps] = {"greeting_HELO", "HELO_MAIL",    "MAIL_RCPT",
                                       "RCPT_DATA",     "DATA_message", "dot_QUIT"};
 
-struct PassTimes {
-    std::array<double, steps> reaction{}; // µs
-    double whole = 0;                     // µs, from accept to QUIT
-};
+using PassTimes = fake::ScriptedSmtpServer::SessionTimes;
 
-// Answers one SMTP session after another, as a well-behaved server, and times each step.
-class TimingServer {
-public:
-    TimingServer() {
-        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int one = 1;
-        ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_listen, reinterpret_cast<sockaddr *>(&a), sizeof a);
-        ::listen(m_listen, 4);
-        socklen_t len = sizeof a;
-        ::getsockname(m_listen, reinterpret_cast<sockaddr *>(&a), &len);
-        m_port = ntohs(a.sin_port);
-        m_thread = std::thread([this] { run(); });
-    }
-    ~TimingServer() {
-        m_stop = true;
-        ::shutdown(m_listen, SHUT_RDWR);
-        ::close(m_listen);
-        m_thread.join();
-    }
-    quint16 port() const { return m_port; }
-    int sessions() const { return m_sessions.load(); }
-    std::vector<PassTimes> takeTimes() {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return std::exchange(m_times, {});
-    }
-
-private:
-    void run() {
-        if (CpuPlacement::get().apart)
-            runOn(CpuPlacement::get().servers);
-        while (!m_stop) {
-            const int fd = ::accept(m_listen, nullptr, nullptr);
-            if (fd < 0)
-                return;
-            const int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            PassTimes t;
-            if (session(fd, t)) {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_times.push_back(t);
-            }
-            ::close(fd);
-            ++m_sessions;
-        }
-    }
-
-    // Reads until `end` has arrived; false on a hang-up.
-    bool readUntil(int fd, std::string &buffer, const char *end) {
-        for (;;) {
-            const auto at = buffer.find(end);
-            if (at != std::string::npos) {
-                buffer.erase(0, at + std::strlen(end));
-                return true;
-            }
-            char chunk[4096];
-            const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-            if (n <= 0)
-                return false;
-            buffer.append(chunk, size_t(n));
-        }
-    }
-
-    bool session(int fd, PassTimes &t) {
-        static const char *const replies[steps] = {"220 bench\r\n",    "250 bench\r\n",
-                                                   "250 ok\r\n",       "250 ok\r\n",
-                                                   "354 go ahead\r\n", "250 queued\r\n"};
-        const auto start = Clock::now();
-        std::string in;
-        for (int i = 0; i < steps; ++i) {
-            ::send(fd, replies[i], std::strlen(replies[i]), 0);
-            const auto sent = Clock::now();
-            if (!readUntil(fd, in, i == 4 ? "\r\n.\r\n" : "\r\n"))
-                return false;
-            t.reaction[size_t(i)] =
-                std::chrono::duration<double, std::micro>(Clock::now() - sent).count();
-        }
-        t.whole = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-        ::send(fd, "221 bye\r\n", 9, 0);
-        return true;
-    }
-
-    int m_listen = -1;
-    quint16 m_port = 0;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_sessions{0};
-    std::mutex m_mutex;
-    std::vector<PassTimes> m_times;
+// The tests' SMTP server, well-behaved, its threads on the CPUs apart from the clients'.
+struct TimingServer : fake::ScriptedSmtpServer {
+    TimingServer()
+        : ScriptedSmtpServer([] {
+              if (CpuPlacement::get().apart)
+                  runOn(CpuPlacement::get().servers);
+          }) {}
 };
 
 double median(std::vector<double> v) {
@@ -201,7 +105,7 @@ double median(std::vector<double> v) {
 
 // Once the client has seen the server hang up: the server's books are closed a moment later.
 void waitForSessions(const TimingServer &server, int n) {
-    while (server.sessions() < n)
+    while (server.sessionsEnded() < n)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
@@ -306,31 +210,7 @@ private:
     QLabel m_status{&m_frame};
 };
 
-// One pass of the floor: a bare lock-step client on the same thread and event loop, no
-// window, each command written and flushed as soon as its reply is read.
-void barePass(quint16 port) {
-    static const QList<QByteArray> commands = {
-        "HELO example.com\r\n",
-        "MAIL FROM:<sender@example.com>\r\n",
-        "RCPT TO:<recipient@example.com>\r\n",
-        "DATA\r\n",
-        "Subject: \r\nX-Mailer: Vostrel by zelmo_soft\r\n\r\nhello\r\n.\r\n",
-        "QUIT\r\n"};
-    QTcpSocket client;
-    int next = 0;
-    QObject::connect(&client, &QTcpSocket::readyRead, &client, [&] {
-        const QByteArray got = client.readAll();
-        for (qsizetype i = 0; i < got.size(); ++i)
-            if (got[i] == '\n' && next < commands.size()) {
-                client.write(commands[next++]);
-                client.flush();
-            }
-    });
-    client.connectToHost(QHostAddress::LocalHost, port);
-    // Waits as the window's event loop waits, asleep until the socket has news.
-    while (client.state() != QAbstractSocket::UnconnectedState)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
+using bench::barePass;
 
 // The window's pass, the bare one and the bare window's, taking turns, so that all meet the
 // same machine. Counters: the median reaction per step of each, and the window's ratio to
