@@ -227,7 +227,7 @@ void FrmMain::wireEvents() {
         };
     };
     connect(cmdSendTest, &QPushButton::clicked, this,
-            on([this] { m_logic.pass.SendMail(Recipient::First); }));
+            on([this] { m_logic.pass.sendMail(Recipient::First); }));
     connect(cmdStart, &QPushButton::clicked, this,
             on([this] { m_logic.schedule.cmdStart_Click(); }));
     connect(cmdStop, &QPushButton::clicked, this, on([this] { m_logic.schedule.cmdStop_Click(); }));

@@ -20,7 +20,7 @@ SendPass::SendPass(Services &services, Socket &sck1, Timer &replyTimer, quint16 
     m_dialogue.onReport = [this](const PassReport &r) { onReport(r); };
 }
 
-void SendPass::SendMail(Recipient to) {
+void SendPass::sendMail(Recipient to) {
     if (m_depth > 0) {
         m_held = to;
         return;
@@ -39,7 +39,7 @@ void SendPass::postSendMail(Recipient to) {
     const quint64 serial = m_passSerial;
     m_sv.deferrer.post([this, serial, to] {
         if (serial == m_passSerial)
-            SendMail(to);
+            sendMail(to);
     });
 }
 

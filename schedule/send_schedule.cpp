@@ -40,7 +40,7 @@ void SendSchedule::timeSend_Timer() {
     --m_sendCountdown;
     if (m_sendCountdown == 0) {
         m_sendCountdown = m_sendSpan;
-        m_pass.SendMail(Recipient::First);
+        m_pass.sendMail(Recipient::First);
     }
 }
 

@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTRY_COMPARE(win.boxes.titles(), QStringList{"終了確認"});
 
         // A port nobody listens on would do, but an empty host stops at the check: enough
-        // to see that Alt+T reached SendMail.
+        // to see that Alt+T reached sendMail.
         win.w->controls().setText(Ctl::txtSmtpHost, "");
         QTest::keyClick(win.w.get(), Qt::Key_T, Qt::AltModifier);
         QTRY_COMPARE(win.boxes.titles(), (QStringList{"終了確認", "エラー"}));

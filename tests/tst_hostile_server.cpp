@@ -70,7 +70,7 @@ void TstHostileServer::faults() {
     Pass pass(server.port());
     if (bodySize > 0)
         pass.controls.setText(Ctl::txtData, QString(bodySize, u'z'));
-    pass.sendPass.SendMail(Recipient::First);
+    pass.sendPass.sendMail(Recipient::First);
 
     QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
     QCOMPARE(pass.done(), done);
@@ -92,7 +92,7 @@ void TstHostileServer::faults() {
     // The next pass, against a server that now behaves, goes through.
     server.setFault(Fault::None);
     pass.boxes.shown.clear();
-    pass.sendPass.SendMail(Recipient::First);
+    pass.sendPass.sendMail(Recipient::First);
     QTRY_VERIFY_WITH_TIMEOUT(pass.done(), 10000);
     QVERIFY(pass.boxes.shown.isEmpty());
     QCOMPARE(server.connections(), 2);
@@ -102,7 +102,7 @@ void TstHostileServer::resetInData() {
     ScriptedSmtpServer server;
     server.setFault(Fault::ResetInData);
     Pass pass(server.port(), QString(20000, u'x'));
-    pass.sendPass.SendMail(Recipient::First);
+    pass.sendPass.sendMail(Recipient::First);
     QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 10000);
     QVERIFY(!pass.done());
     // A reset is the server hanging up (or a network error): never a success.
@@ -118,7 +118,7 @@ void TstHostileServer::serverThatStopsReading() {
     server.setFault(Fault::StopsReading);
     // A body larger than the socket buffers: the client cannot hand it all over.
     Pass pass(server.port(), QString(8 * 1024 * 1024, u'y'));
-    pass.sendPass.SendMail(Recipient::First);
+    pass.sendPass.sendMail(Recipient::First);
     QTRY_VERIFY_WITH_TIMEOUT(server.step() == 4, 10000);
     // The buffers fill; then nothing more is taken, and the time-out runs unrestarted.
     QTRY_COMPARE_WITH_TIMEOUT(pass.replyTimer.interval, 3 * 60000, 10000);

@@ -225,7 +225,7 @@ private Q_SLOTS:
                 pass.controls.setText(Ctl::txtData, body);
                 pass.controls.setText(Ctl::txtSender, sender.field);
                 pass.controls.setText(Ctl::txtRcpt, recipient.field);
-                pass.sendPass.SendMail(Recipient::First);
+                pass.sendPass.sendMail(Recipient::First);
                 ++n;
                 QVERIFY(untilEnded(pass));
                 QVERIFY2(pass.done() && pass.boxes.shown.isEmpty(),

@@ -17,7 +17,7 @@ const QString badSender = "送信者には、メールアドレスを記入し�
 const QString badRcpt = "宛先には、メールアドレスを記入してください。";
 const QString badRcpt2 = "宛先２には、メールアドレスを記入してください。";
 
-// The fields SendMail finds, the boxes it shows (in order), and whether it connects.
+// The fields sendMail finds, the boxes it shows (in order), and whether it connects.
 struct Check {
     const char *name;
     QString host, sender, rcpt, rcpt2;
@@ -85,7 +85,7 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields(c.host, c.sender, c.rcpt, c.rcpt2);
         rig.controls.setText(Ctl::lblStatus, "earlier");
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         QStringList texts;
         for (const ShownBox &b : rig.boxes.shown) {
             texts.append(b.text);
@@ -126,7 +126,7 @@ private Q_SLOTS:
         rig.controls.setText(Ctl::txtSubject, "typed subject");
         rig.controls.setCheckState(Ctl::chkSubject, CheckState(check));
         rig.clock.reading = {hour, minute};
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.clock.reading = {(hour + 1) % 24, minute}; // later readings play no part
         runNormalSession(rig);
         QCOMPARE(readHeaderField(rig.sck1.takeWritten(), "Subject"), subject);
@@ -135,7 +135,7 @@ private Q_SLOTS:
     void secondRecipientPass() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d", "e@f");
-        rig.pass.SendMail(Recipient::Second);
+        rig.pass.sendMail(Recipient::Second);
         runNormalSession(rig);
         QVERIFY(rig.sck1.takeWritten().contains("\r\nRCPT TO:<e@f>\r\n"));
         // A pass to the second recipient starts no other.
@@ -148,7 +148,7 @@ private Q_SLOTS:
         rig.setFields("mx", kSender, rcpt, "second@example.net");
         rig.controls.setCheckState(Ctl::chkSubject, CheckState::Checked);
         rig.clock.reading = {13, 40};
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.clock.reading = {13, 41};
         runNormalSession(rig);
         const QByteArray first = rig.sck1.takeWritten();
@@ -170,7 +170,7 @@ private Q_SLOTS:
         QCOMPARE(rig.sck1.connects, 2);
         QVERIFY(rig.boxes.shown.isEmpty());
         // The next send (the schedule's next tick) goes to 宛先 first again, then to 宛先２.
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         runNormalSession(rig);
         QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
         rig.deferrer.runPending();
@@ -184,7 +184,7 @@ private Q_SLOTS:
     void secondPassNotStartedWhenFirstFails() {
         Rig rig;
         rig.setFields("mx", kSender, rcpt, "second@example.net");
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("554 go away\r\n");
         rig.deferrer.runPending();
@@ -196,7 +196,7 @@ private Q_SLOTS:
         // nothing the old session hears afterwards sends a word.
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 hi\r\n");
         rig.sck1.takeWritten();
@@ -210,14 +210,14 @@ private Q_SLOTS:
     void sendMailAbortsSessionUnderWay() {
         Rig rig;
         rig.setFields("mx", kSender, rcpt, "second@example.net");
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 hi\r\n");
         rig.sck1.serverSends("250 hi\r\n");
         rig.sck1.takeWritten();
         // Fields emptied, then a new call: the old session is dropped silently, none starts.
         rig.controls.setText(Ctl::txtRcpt, "");
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
         QVERIFY(!rig.sck1.connected);
         QCOMPARE(rig.sck1.takeWritten(), QByteArray());
@@ -228,12 +228,12 @@ private Q_SLOTS:
     void newPassFromBoxOfFailedPass() {
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         // While the ERROR box is open a scheduled send starts a new pass.
         rig.boxes.whileShown = [&](qsizetype i) {
             if (i == 0)
-                rig.pass.SendMail(Recipient::First);
+                rig.pass.sendMail(Recipient::First);
         };
         rig.sck1.serverSends("421 busy\r\n");
         QCOMPARE(rig.sck1.connects, 2);
@@ -253,7 +253,7 @@ private Q_SLOTS:
     }
 
     void heldCallsCollapse() {
-        // The warning box runs an event loop in which the minute tick calls SendMail: such calls
+        // The warning box runs an event loop in which the minute tick calls sendMail: such calls
         // wait for the running one, then become one pass, not one per tick.
         QFETCH(int, ticks);
         Rig rig;
@@ -262,10 +262,10 @@ private Q_SLOTS:
             if (i != 0)
                 return;
             for (int tick = 0; tick < ticks; ++tick)
-                rig.pass.SendMail(Recipient::First);
+                rig.pass.sendMail(Recipient::First);
             QCOMPARE(rig.sck1.connects, 0); // not inside the running call
         };
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         // The held call replaced the first session.
         QCOMPARE(rig.sck1.connects, 2);
         QCOMPARE(rig.boxes.shown.size(), 2); // the warning of each pass that ran
@@ -278,16 +278,16 @@ private Q_SLOTS:
         // it; once it is closed the latest failure is shown, once.
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.boxes.whileShown = [&](qsizetype i) {
             if (i != 0)
                 return;
             for (int pass = 0; pass < 100; ++pass) {
-                rig.pass.SendMail(Recipient::First);
+                rig.pass.sendMail(Recipient::First);
                 rig.sck1.fails(); // refused
             }
-            rig.pass.SendMail(Recipient::First);
+            rig.pass.sendMail(Recipient::First);
             rig.sck1.serverConnects();
             rig.sck1.serverSends("554 5.7.1 last\r\n");
             QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
@@ -300,7 +300,7 @@ private Q_SLOTS:
 
         // Later failures get their box again, with the sounds of a socket error.
         rig.boxes.whileShown = nullptr;
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.fails();
         QCOMPARE(rig.boxes.shown.size(), 3);
         QCOMPARE(rig.soundLog.count("beep"), 3);
@@ -311,10 +311,10 @@ private Q_SLOTS:
         // user starts a new send. The stale second pass must not abort the new one.
         Rig rig;
         rig.setFields("mx", kSender, rcpt, "second@example.net");
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         runNormalSession(rig);
         QCOMPARE(rig.deferrer.pending.size(), size_t(1));
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends(normalReplies[0]);
         rig.sck1.takeWritten();
@@ -334,7 +334,7 @@ private Q_SLOTS:
     void socketErrorBeforeConnect() {
         Rig rig;
         rig.setFields("no-such-host.invalid", kSender, rcpt);
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.fails();
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].text, QString("エラー発生！　ちょ→やばいって！！"));
@@ -354,7 +354,7 @@ private Q_SLOTS:
                 log.append("status " + text);
         };
         rig.controls.onPaintNow = [&] { log.append("paint"); };
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         runNormalSession(rig);
         for (QString &entry : log)
             if (entry.startsWith("send "))
@@ -383,7 +383,7 @@ private Q_SLOTS:
         rig.controls.setText(Ctl::txtSubject, "the subject");
         rig.controls.setText(Ctl::txtData, "old body");
         rig.clock.reading = {9, 5};
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         for (int i = 0; i < 3; ++i)
             rig.sck1.serverSends(normalReplies[i]);
@@ -411,7 +411,7 @@ private Q_SLOTS:
         rig.setFields("mx", "送信者@例.jp", "山田 <宛先@例.jp>");
         rig.controls.setText(Ctl::txtSubject, "件名");
         rig.controls.setText(Ctl::txtData, "本文\r\n～");
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         runNormalSession(rig);
         // The header names the code page; the sender and the pass's time are in it.
         const QByteArray expected = "HELO pc17.example.test\r\n"
@@ -481,7 +481,7 @@ private Q_SLOTS:
         rig.localHost.addresses = resolvesTo;
         rig.localHost.answerLater = answerLater;
         rig.sck1.local = localAddress;
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 mx\r\n");
         QCOMPARE(rig.sck1.takeWritten(), helo);
@@ -497,8 +497,8 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
         rig.localHost.answerLater = true;
-        rig.pass.SendMail(Recipient::First);
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         QCOMPARE(rig.localHost.lookedUp.size(), 2);
         auto first = std::move(rig.localHost.waiting.front());
         rig.localHost.waiting.pop_front();
@@ -513,11 +513,11 @@ private Q_SLOTS:
         // names the address, not what the first pass found.
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         runNormalSession(rig);
         QVERIFY(rig.sck1.takeWritten().startsWith("HELO pc17.example.test\r\n"));
         rig.localHost.answerLater = true;
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 mx\r\n");
         QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
@@ -527,7 +527,7 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields("", "a@b", "c@d");
         rig.controls.setEnabled(Ctl::cmdSendTest, true);
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
     }
 };

@@ -186,7 +186,7 @@ private Q_SLOTS:
         rig.schedule.takeInterval(5);
         for (int i = 0; i < 4; ++i) // one minute to go
             rig.schedule.timeSend_Timer();
-        rig.pass.SendMail(Recipient::First);
+        rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 hi\r\n");
         QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO pc17.example.test\r\n"));

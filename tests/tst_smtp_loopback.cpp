@@ -52,7 +52,7 @@ private Q_SLOTS:
         controls.setText(Ctl::txtSubject, "テスト");
         controls.setText(Ctl::txtData, "こんにちは\r\n.\r\n..two\r\nend");
 
-        pass.sendPass.SendMail(Recipient::First);
+        pass.sendPass.sendMail(Recipient::First);
         QTRY_VERIFY_WITH_TIMEOUT(m_sink.has(2) || !boxes.shown.isEmpty(), 20000);
         QVERIFY(boxes.shown.isEmpty());
         QTRY_COMPARE_WITH_TIMEOUT(controls.text(Ctl::lblStatus), QString(" 9時 05分 送信完了"),
@@ -91,7 +91,7 @@ private Q_SLOTS:
         int n = 1; // the number the sink gives the next message
         while (m_sink.has(n))
             ++n;
-        pass.sendPass.SendMail(Recipient::First);
+        pass.sendPass.sendMail(Recipient::First);
         QTRY_VERIFY_WITH_TIMEOUT(m_sink.has(n) || !pass.boxes.shown.isEmpty(), 20000);
         QCOMPARE(pass.boxes.titles(), QStringList());
         QCOMPARE(QString::fromUtf8(m_sink.read(n, "env")), "alice@example.test\nbob@example.net\n");
@@ -116,7 +116,7 @@ private Q_SLOTS:
         int n = 1;
         while (m_sink.has(n))
             ++n;
-        pass.sendPass.SendMail(Recipient::First);
+        pass.sendPass.sendMail(Recipient::First);
         QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 60000);
         QCOMPARE(pass.boxes.titles(), QStringList());
         QVERIFY(pass.done());
@@ -143,7 +143,7 @@ private Q_SLOTS:
         int n = 1;
         while (m_sink.has(n))
             ++n;
-        pass.sendPass.SendMail(Recipient::First);
+        pass.sendPass.sendMail(Recipient::First);
         QTRY_VERIFY_WITH_TIMEOUT(pass.ended(), 20000);
         QCOMPARE(pass.boxes.titles(), QStringList{"ERROR"});
         QVERIFY2(pass.boxes.shown[0].text.contains("\r\n5"), qPrintable(pass.boxes.shown[0].text));
@@ -159,7 +159,7 @@ private Q_SLOTS:
         probe.close();
 
         LoopbackPass pass(dead, LoopbackPass::RealTimeouts);
-        pass.sendPass.SendMail(Recipient::First);
+        pass.sendPass.sendMail(Recipient::First);
         QTRY_COMPARE_WITH_TIMEOUT(pass.boxes.titles(), QStringList{"エラー大発生！！！"}, 10000);
         QVERIFY(pass.controls.isEnabled(Ctl::cmdSendTest));
     }

@@ -235,7 +235,7 @@ void TstWindowFailures::recoveryDropsTheKeptFailure() {
 }
 
 void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
-    // The real warning box of SendMail stays open while the schedule ticks on: the sends
+    // The real warning box of sendMail stays open while the schedule ticks on: the sends
     // asked for meanwhile become one pass, run once the box is closed.
     ScriptedSmtpServer server;
     Window win(server.port());

@@ -98,7 +98,7 @@ void BM_LoopbackPass(benchmark::State &state) {
     controls.setText(Ctl::txtData, "hello");
     for (auto _ : state) {
         controls.setText(Ctl::lblStatus, QString());
-        pass.sendPass.SendMail(Recipient::First);
+        pass.sendPass.sendMail(Recipient::First);
         while (!pass.ended())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (!pass.done()) {
