@@ -14,9 +14,9 @@ bool looksLikeAddress(const QString &address) {
 
 } // namespace
 
-SendPass::SendPass(Services &services, Socket &sck1, Timer &replyTimer, quint16 smtpPort)
+SendPass::SendPass(Services &services, Socket &socket, Timer &replyTimer, quint16 smtpPort)
     : m_sv(services), m_smtpPort(smtpPort), m_message(services),
-      m_dialogue(sck1, replyTimer, services.clock, m_message), m_failureBox(services) {
+      m_dialogue(socket, replyTimer, services.clock, m_message), m_failureBox(services) {
     m_dialogue.onReport = [this](const PassReport &r) { onReport(r); };
 }
 

@@ -18,19 +18,19 @@ QString replyText(const QByteArray &bytes) {
 
 } // namespace
 
-SmtpDialogue::SmtpDialogue(Socket &sck1, Timer &replyTimer, const Clock &clock,
+SmtpDialogue::SmtpDialogue(Socket &socket, Timer &replyTimer, const Clock &clock,
                            MessageSource &source)
-    : m_sck1(sck1), m_replyTimer(replyTimer), m_clock(clock), m_source(source) {
-    m_sck1.setEvents({[this] { sck1_Connect(); },
-                      [this](const QByteArray &bytes) { sck1_DataArrival(bytes); },
-                      [this] { sck1_Close(); }, [this] { sck1_Error(); },
-                      [this](qint64 bytes) { sck1_Written(bytes); }});
+    : m_socket(socket), m_replyTimer(replyTimer), m_clock(clock), m_source(source) {
+    m_socket.setEvents({[this] { onSocketConnected(); },
+                        [this](const QByteArray &bytes) { onSocketDataArrived(bytes); },
+                        [this] { onSocketClosed(); }, [this] { onSocketFailed(); },
+                        [this](qint64 bytes) { onSocketWritten(bytes); }});
     m_replyTimer.setOnTimer([this] { replyTimedOut(); });
 }
 
 SmtpDialogue::~SmtpDialogue() {
     m_replyTimer.stop();
-    m_sck1.close();
+    m_socket.close();
 }
 
 void SmtpDialogue::setStep(SmtpStep step) {
@@ -54,7 +54,7 @@ void SmtpDialogue::start(const PassEnvelope &envelope) {
     m_sent = 0;
     m_written = 0;
     setStep(SmtpStep::Greeting);
-    m_sck1.connectTo(wire::host(envelope.host), envelope.port);
+    m_socket.connectTo(wire::host(envelope.host), envelope.port);
 }
 
 void SmtpDialogue::sendCommand(const QString &line) {
@@ -65,7 +65,7 @@ void SmtpDialogue::sendCommand(const QString &line) {
 
 void SmtpDialogue::send(const QByteArray &bytes) {
     m_sent += bytes.size();
-    m_sck1.send(bytes);
+    m_socket.send(bytes);
 }
 
 void SmtpDialogue::report(const PassReport &r) const {
@@ -73,7 +73,7 @@ void SmtpDialogue::report(const PassReport &r) const {
         onReport(r);
 }
 
-void SmtpDialogue::sck1_Connect() {
+void SmtpDialogue::onSocketConnected() {
     if (m_step != SmtpStep::Greeting)
         return;
     // The greeting's own five minutes start now that the connection stands.
@@ -81,7 +81,7 @@ void SmtpDialogue::sck1_Connect() {
     report({PassReport::Kind::Connected});
 }
 
-void SmtpDialogue::sck1_DataArrival(const QByteArray &bytes) {
+void SmtpDialogue::onSocketDataArrived(const QByteArray &bytes) {
     if (m_step == SmtpStep::Idle)
         return;
     // A reply begins here when nothing of one was held back: these bytes came before
@@ -148,7 +148,7 @@ void SmtpDialogue::onRefused(const SmtpReply &reply) {
 
 void SmtpDialogue::sendHelo() {
     // The connection stands by now: its own end is known.
-    sendCommand(wire::heloLine(m_source.clientName(m_sck1.localAddress())));
+    sendCommand(wire::heloLine(m_source.clientName(m_socket.localAddress())));
     setStep(SmtpStep::Helo);
 }
 
@@ -183,9 +183,9 @@ void SmtpDialogue::sendQuit() {
 
 void SmtpDialogue::end(PassReport r, bool politely) {
     if (politely)
-        m_sck1.close();
+        m_socket.close();
     else
-        m_sck1.abort();
+        m_socket.abort();
     m_framer.clear();
     if (m_step == SmtpStep::Idle)
         return;
@@ -197,17 +197,17 @@ void SmtpDialogue::endSession() {
     end({PassReport::Kind::Dropped});
 }
 
-void SmtpDialogue::sck1_Close() {
+void SmtpDialogue::onSocketClosed() {
     if (m_step != SmtpStep::Idle)
         end({PassReport::Kind::Closed});
 }
 
-void SmtpDialogue::sck1_Error() {
+void SmtpDialogue::onSocketFailed() {
     if (m_step != SmtpStep::Idle)
         end({PassReport::Kind::ConnectionFailed});
 }
 
-void SmtpDialogue::sck1_Written(qint64 bytes) {
+void SmtpDialogue::onSocketWritten(qint64 bytes) {
     if (m_step == SmtpStep::Idle)
         return;
     m_written += bytes;

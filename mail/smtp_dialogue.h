@@ -67,7 +67,7 @@ struct PassReport {
 // leads to (a box and its nested event loop, a new pass) finds the dialogue consistent.
 class SmtpDialogue {
 public:
-    SmtpDialogue(Socket &sck1, Timer &replyTimer, const Clock &clock, MessageSource &source);
+    SmtpDialogue(Socket &socket, Timer &replyTimer, const Clock &clock, MessageSource &source);
     // The socket and the timer outlive the dialogue: nothing of theirs reaches it after.
     ~SmtpDialogue();
     SmtpDialogue(const SmtpDialogue &) = delete;
@@ -82,11 +82,12 @@ public:
     std::function<void(const PassReport &)> onReport;
 
 private:
-    void sck1_Connect();
-    void sck1_DataArrival(const QByteArray &bytes);
-    void sck1_Close();
-    void sck1_Error();
-    void sck1_Written(qint64 bytes);
+    // The socket's events.
+    void onSocketConnected();
+    void onSocketDataArrived(const QByteArray &bytes);
+    void onSocketClosed();
+    void onSocketFailed();
+    void onSocketWritten(qint64 bytes);
     void replyTimedOut();
 
     // The one way the step changes; it starts the time-out of the reply the step awaits.
@@ -111,7 +112,7 @@ private:
     void end(PassReport report, bool politely = true);
     void report(const PassReport &r) const;
 
-    Socket &m_sck1;
+    Socket &m_socket;
     Timer &m_replyTimer;
     const Clock &m_clock;
     MessageSource &m_source;

@@ -27,9 +27,9 @@ void QtSocket::connectTo(const QString &host, quint16 port) {
     const quint64 connection = ++m_connection;
     // The slots below only post; the logic runs once the signal has returned.
     QObject::connect(s, &QTcpSocket::connected, s,
-                     [this, connection] { post(connection, Event::Connect); });
+                     [this, connection] { post(connection, Event::Connected); });
     QObject::connect(s, &QTcpSocket::readyRead, s,
-                     [this, connection, s] { post(connection, Event::DataArrival, s->readAll()); });
+                     [this, connection, s] { post(connection, Event::DataArrived, s->readAll()); });
     QObject::connect(
         s, &QTcpSocket::errorOccurred, s,
         [this, connection](QAbstractSocket::SocketError e) { onSocketError(connection, e); });
@@ -62,20 +62,20 @@ void QtSocket::deliver(quint64 connection, Event event, const QByteArray &bytes,
     if (connection != m_connection || !m_socket)
         return; // closed since
     switch (event) {
-    case Event::Connect:
-        raiseConnect();
+    case Event::Connected:
+        notifyConnected();
         return;
-    case Event::DataArrival:
-        raiseDataArrival(bytes);
+    case Event::DataArrived:
+        notifyDataArrived(bytes);
         return;
-    case Event::Close:
-        raiseClose();
+    case Event::Closed:
+        notifyClosed();
         return;
-    case Event::Error:
-        raiseError();
+    case Event::Failed:
+        notifyFailed();
         return;
     case Event::Written:
-        raiseWritten(count);
+        notifyWritten(count);
         return;
     }
 }
@@ -84,15 +84,16 @@ void QtSocket::onSocketError(quint64 connection, QAbstractSocket::SocketError er
     if (!m_underWay)
         return;
     m_underWay = false;
-    // The server hanging up is the Close event, never an Error.
-    post(connection, error == QAbstractSocket::RemoteHostClosedError ? Event::Close : Event::Error);
+    // The server hanging up is `closed`, never `failed`.
+    post(connection,
+         error == QAbstractSocket::RemoteHostClosedError ? Event::Closed : Event::Failed);
 }
 
 void QtSocket::onDisconnected(quint64 connection) {
     if (!m_underWay)
         return;
     m_underWay = false;
-    post(connection, Event::Close);
+    post(connection, Event::Closed);
 }
 
 void QtSocket::send(const QByteArray &bytes) {

@@ -39,7 +39,7 @@ public:
     QString localAddress() const override;
 
 private:
-    enum class Event { Connect, DataArrival, Close, Error, Written };
+    enum class Event { Connected, DataArrived, Closed, Failed, Written };
 
     void post(quint64 connection, Event event, QByteArray bytes = {}, qint64 count = 0);
     void deliver(quint64 connection, Event event, const QByteArray &bytes, qint64 count);

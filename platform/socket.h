@@ -58,11 +58,11 @@ public:
     }
 
 protected:
-    void raiseConnect() const { call(m_events.connected); }
-    void raiseDataArrival(const QByteArray &bytes) const { call(m_events.dataArrived, bytes); }
-    void raiseClose() const { call(m_events.closed); }
-    void raiseError() const { call(m_events.failed); }
-    void raiseWritten(qint64 bytes) const { call(m_events.written, bytes); }
+    void notifyConnected() const { call(m_events.connected); }
+    void notifyDataArrived(const QByteArray &bytes) const { call(m_events.dataArrived, bytes); }
+    void notifyClosed() const { call(m_events.closed); }
+    void notifyFailed() const { call(m_events.failed); }
+    void notifyWritten(qint64 bytes) const { call(m_events.written, bytes); }
 
 private:
     template <typename Handler, typename... Args>

@@ -229,25 +229,25 @@ public:
         if (holdWrites)
             held += bytes.size();
         else
-            raiseWritten(bytes.size());
+            notifyWritten(bytes.size());
     }
     // The socket takes n more of the bytes held (all of them by default).
     void writeHeld(qint64 n = -1) {
         const qint64 now = n < 0 || n > held ? held : n;
         held -= now;
         if (now > 0)
-            raiseWritten(now);
+            notifyWritten(now);
     }
     QString localAddress() const override { return connected ? local : QString(); }
 
     // The server's side.
-    void serverConnects() { raiseConnect(); }
-    void serverSends(const QByteArray &bytes) { raiseDataArrival(bytes); }
+    void serverConnects() { notifyConnected(); }
+    void serverSends(const QByteArray &bytes) { notifyDataArrived(bytes); }
     void serverCloses() {
         if (connected)
-            raiseClose();
+            notifyClosed();
     }
-    void fails() { raiseError(); }
+    void fails() { notifyFailed(); }
 
     // What the client wrote since the last call.
     QByteArray takeWritten() {
