@@ -62,9 +62,6 @@ public:
     virtual void setFocus(Ctl c) = 0;
     // The control that holds the window's keyboard focus; none when something else does.
     virtual std::optional<Ctl> focused() const = 0;
-
-    // Paints what has changed now, rather than when the event loop next comes round to it.
-    virtual void paintNow() = 0;
 };
 
 } // namespace vostrel

@@ -1,5 +1,4 @@
 #include <QApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -55,7 +54,6 @@ private Q_SLOTS:
     void outageOpensOneBox();
     void recoveryDropsTheKeptFailure();
     void ticksDuringAWarningBoxCollapse();
-    void statusLinePaintsOnlyWhenItsMomentComes();
 };
 
 void TstWindowFailures::oneBoxAndAlive_data() {
@@ -241,40 +239,6 @@ void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
         QCOMPARE(box.text, QString("送信者には、メールアドレスを記入してください。"));
     QVERIFY(server.connections <= 2);
     QCOMPARE(server.messagesAccepted, 1);
-}
-
-void TstWindowFailures::statusLinePaintsOnlyWhenItsMomentComes() {
-    // A pass paints what its start changes (送信テスト turned off) before it asks for the
-    // connection, so that no paint holds up the answer to the greeting; the status line's
-    // texts go on screen a moment later, and the last one does.
-    ScriptedSmtpServer server;
-    Window win(server.port());
-    QVERIFY(QTest::qWaitForWindowExposed(win.w.get()));
-    auto *status = static_cast<QLabel *>(win.w->control(Ctl::lblStatus)); // what shows
-    QWidget *sendTest = win.w->control(Ctl::cmdSendTest);
-    struct AtPaint : QObject {
-        ScriptedSmtpServer *server;
-        QWidget *sendTest;
-        bool offPainted = false;
-        QByteArray sentByThen;
-        bool eventFilter(QObject *watched, QEvent *event) override {
-            if (watched == sendTest && event->type() == QEvent::Paint && !offPainted &&
-                !sendTest->isEnabled()) {
-                offPainted = true;
-                sentByThen = server->sentSoFar();
-            }
-            return false;
-        }
-    } atPaint;
-    atPaint.server = &server;
-    atPaint.sendTest = sendTest;
-    sendTest->installEventFilter(&atPaint);
-
-    win.clickSendTest();
-    QVERIFY(atPaint.offPainted);
-    QCOMPARE(atPaint.sentByThen, QByteArray());
-    QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 10000);
-    QTRY_COMPARE(status->text(), win.status());
 }
 
 QTEST_MAIN(TstWindowFailures)
