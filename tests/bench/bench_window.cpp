@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QTcpSocket>
@@ -37,6 +39,7 @@
 #include "app/frm_main.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
+#include "mail/mail_texts.h"
 
 using namespace vostrel;
 
@@ -212,6 +215,7 @@ public:
         m_window->show();
         QCoreApplication::processEvents();
     }
+    QFont font() const { return m_window->font(); }
     // False when the pass failed.
     // With calm, the window is left alone for a frame after the pass.
     bool pass(bool calm) {
@@ -241,6 +245,64 @@ private:
     std::unique_ptr<FrmMain> m_window;
 };
 
+// The floor with a window: a bare Qt window of the design's size, in the window's font, whose
+// plain QLabel in the frame 状態 shows the pass's four texts where the program sets them
+// (before it connects, as the connection stands, once MAIL FROM has gone, once the server
+// has closed), 送信テスト off meanwhile, over one QTcpSocket in lock step.
+class BareWindowClient {
+public:
+    BareWindowClient(quint16 port, const QFont &font) : m_port(port) {
+        m_window.setFont(font);
+        m_window.resize(312, 493);
+        m_sendTest.setGeometry(24, 404, 117, 21);
+        m_frame.setGeometry(16, 436, 277, 45);
+        m_status.setGeometry(20, 20, 253, 17);
+        m_status.setTextFormat(Qt::PlainText);
+        m_window.show();
+        QCoreApplication::processEvents();
+    }
+    void pass(bool calm) {
+        static const QList<QByteArray> commands = {
+            "HELO example.com\r\n",
+            "MAIL FROM:<sender@example.com>\r\n",
+            "RCPT TO:<recipient@example.com>\r\n",
+            "DATA\r\n",
+            "Subject: \r\nX-Mailer: Vostrel by zelmo_soft\r\n\r\nhello\r\n.\r\n",
+            "QUIT\r\n"};
+        QTcpSocket client;
+        int next = 0;
+        QObject::connect(&client, &QTcpSocket::connected, &client,
+                         [&] { m_status.setText(mail_texts::statusConnected()); });
+        QObject::connect(&client, &QTcpSocket::readyRead, &client, [&] {
+            const QByteArray got = client.readAll();
+            for (qsizetype i = 0; i < got.size(); ++i)
+                if (got[i] == '\n' && next < commands.size()) {
+                    client.write(commands[next++]);
+                    client.flush();
+                    if (next == 2)
+                        m_status.setText(mail_texts::statusSending());
+                }
+        });
+        m_status.setText(mail_texts::statusStarting());
+        m_sendTest.setEnabled(false);
+        client.connectToHost(QHostAddress::LocalHost, m_port);
+        while (client.state() != QAbstractSocket::UnconnectedState)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        m_sendTest.setEnabled(true);
+        m_status.setText(mail_texts::statusDone({9, 5}));
+        m_status.setText(QString());
+        if (calm)
+            WindowClient::settle();
+    }
+
+private:
+    quint16 m_port;
+    QWidget m_window;
+    QPushButton m_sendTest{QStringLiteral("送信テスト(&T)"), &m_window};
+    QGroupBox m_frame{QStringLiteral("状態"), &m_window};
+    QLabel m_status{&m_frame};
+};
+
 // One pass of the floor: a bare lock-step client on the same thread and event loop, no
 // window, each command written and flushed as soon as its reply is read.
 void barePass(quint16 port) {
@@ -267,13 +329,16 @@ void barePass(quint16 port) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// The window's pass and the bare one, taking turns, so that both meet the same machine.
-// Counters: the median reaction per step of each, and their ratio.
+// The window's pass, the bare one and the bare window's, taking turns, so that all meet the
+// same machine. Counters: the median reaction per step of each, and the window's ratio to
+// the bare client's (ratio_) and to the bare window's (ratio_barewin_).
 void BM_WindowPassBesideBare(benchmark::State &state) {
     const bool calm = state.range(0) != 0;
     TimingServer windowServer;
     TimingServer bareServer;
+    TimingServer bareWindowServer;
     WindowClient window(windowServer.port());
+    BareWindowClient bareWindow(bareWindowServer.port(), window.font());
     int passes = 0;
     for (auto _ : state) {
         ++passes;
@@ -286,9 +351,12 @@ void BM_WindowPassBesideBare(benchmark::State &state) {
         waitForSessions(bareServer, passes);
         if (calm)
             WindowClient::settle();
+        bareWindow.pass(calm);
+        waitForSessions(bareWindowServer, passes);
     }
     const std::vector<PassTimes> w = windowServer.takeTimes();
     const std::vector<PassTimes> b = bareServer.takeTimes();
+    const std::vector<PassTimes> bw = bareWindowServer.takeTimes();
     auto stepMedian = [](const std::vector<PassTimes> &times, int step) {
         std::vector<double> r;
         for (const PassTimes &t : times)
@@ -299,9 +367,12 @@ void BM_WindowPassBesideBare(benchmark::State &state) {
         const std::string name = i < steps ? stepNames[i] : "pass";
         const double wm = stepMedian(w, i);
         const double bm = stepMedian(b, i);
+        const double bwm = stepMedian(bw, i);
         state.counters["window_" + name + "_us"] = wm;
         state.counters["bare_" + name + "_us"] = bm;
+        state.counters["barewin_" + name + "_us"] = bwm;
         state.counters["ratio_" + name] = bm > 0 ? wm / bm : 0;
+        state.counters["ratio_barewin_" + name] = bwm > 0 ? wm / bwm : 0;
     }
     state.counters["servers_on_other_cpus"] = CpuPlacement::get().apart ? 1 : 0;
 }
