@@ -37,9 +37,9 @@ QRect twips(int left, int top, int width, int height) {
 // The design's ＭＳ ゴシック 9 pt, or where it is not installed the first of its stand-ins
 // that is, asked for alone. Qt would take the families after the first of a list as
 // fallbacks and look each of them up through fontconfig (a sort of every font for one not
-// installed) for every script the captions hold, before the first paint: a tenth of the
-// start-up. A character the family lacks still comes from fontconfig's fallbacks for it.
-// Where none is installed, Qt chooses from the whole list.
+// installed) for every script the captions hold, before the first paint (its cost is in
+// docs/performance.md). A character the family lacks still comes from fontconfig's
+// fallbacks for it. Where none is installed, Qt chooses from the whole list.
 QFont windowFont() {
     const QStringList design = {QStringLiteral("ＭＳ ゴシック"),
                                 QStringLiteral("MS Gothic"),
