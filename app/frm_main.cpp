@@ -92,7 +92,7 @@ QAccessibleInterface *windowAccessible(const QString &className, QObject *object
 
 } // namespace
 
-FrmMain::FrmMain(const ProgramServices &services) : m_logic(m_controls, services) {
+FrmMain::FrmMain(QtControls &controls, ProgramLogic &logic) : m_controls(controls), m_logic(logic) {
     static const bool accessibleWindow = [] {
         QAccessible::installFactory(windowAccessible);
         return true;
@@ -110,10 +110,6 @@ FrmMain::~FrmMain() {
     // QWidget's own destructor still moves the focus around; by then this part is gone.
     m_unloaded = true;
     disconnect(m_focusChanged);
-}
-
-QWidget *FrmMain::control(Ctl c) const {
-    return m_controls.widget(c);
 }
 
 void FrmMain::buildControls() {

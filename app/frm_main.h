@@ -4,7 +4,6 @@
 
 #include "app/program_logic.h"
 #include "platform/qt_controls.h"
-#include "platform/services.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -15,19 +14,13 @@ class QPushButton;
 
 namespace vostrel {
 
-// The program's only window. It builds the controls and wires their events to the
-// handlers of the send pass, the schedule and the settings store, which run on the services
-// given; it holds no rules.
+// The program's only window. It makes its widgets the controls given and wires their events
+// to the handlers of the logic given, whose services those controls are; it holds no rules.
 class FrmMain final : public QWidget {
     Q_OBJECT
 public:
-    explicit FrmMain(const ProgramServices &services);
+    FrmMain(QtControls &controls, ProgramLogic &logic);
     ~FrmMain() override;
-
-    SendPass &sendPass() { return m_logic.pass; }
-    SendSchedule &schedule() { return m_logic.schedule; }
-    Controls &controls() { return m_controls; }
-    QWidget *control(Ctl c) const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -39,8 +32,8 @@ private:
     void cmdVer_Click();
     void unload();
 
-    QtControls m_controls;
-    ProgramLogic m_logic;
+    QtControls &m_controls;
+    ProgramLogic &m_logic;
     bool m_unloaded = false;
     QMetaObject::Connection m_focusChanged;
 

@@ -21,7 +21,8 @@ int main(int argc, char *argv[]) {
     vostrel::setDesktopIdentity();
     vostrel::installQtTranslations(app);
     vostrel::QtProgramServices qt;
-    vostrel::FrmMain window(qt.services());
+    vostrel::ProgramLogic logic(qt.services);
+    vostrel::FrmMain window(qt.controls, logic);
     qt.boxes.setParent(&window);
     vostrel::nameDesktopEntry(&window);
     // A logout, a closed terminal, systemd and Ctrl+C close the window as its close box

@@ -190,7 +190,7 @@ private Q_SLOTS:
         // before.
         WindowRig win;
         QVERIFY(win.showActive());
-        win.w->controls().setText(Ctl::lblStatus, "送信中");
+        win.controls().setText(Ctl::lblStatus, "送信中");
         const QImage shot = win.w->grab().toImage();
         QWidget *status = win.get(Ctl::lblStatus);
         const QPoint inLabel = status->mapTo(win.w.get(), QPoint(status->width() - 3, 3));
@@ -250,7 +250,7 @@ private Q_SLOTS:
 
         // A port nobody listens on would do, but an empty host stops at the check: enough
         // to see that Alt+T reached SendMail.
-        win.w->controls().setText(Ctl::txtSmtpHost, "");
+        win.controls().setText(Ctl::txtSmtpHost, "");
         QTest::keyClick(win.w.get(), Qt::Key_T, Qt::AltModifier);
         QTRY_COMPARE(win.boxes.titles(), (QStringList{"終了確認", "エラー"}));
     }
@@ -293,7 +293,7 @@ private Q_SLOTS:
         WindowRig win({.ini = "mx\r\n" + value.toUtf8() + "\r\na@b\r\nc@d\r\n"});
         QVERIFY(win.showActive());
         win.boxes.answers = {MsgAnswer::No};
-        win.w->controls().setText(Ctl::txtSmtpHost, ""); // a send test stops at the check
+        win.controls().setText(Ctl::txtSmtpHost, ""); // a send test stops at the check
         QWidget *field = win.w->findChild<QWidget *>(from);
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), field);
@@ -305,9 +305,9 @@ private Q_SLOTS:
         if (!clicked)
             QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSendSpan));
         if (clicked && from == "txtSendSpan")
-            QCOMPARE(win.w->schedule().sendSpan(), 10);
+            QCOMPARE(win.logic.schedule.sendSpan(), 10);
         if (from != "txtSendSpan")
-            QCOMPARE(win.w->schedule().sendSpan(), 3); // as loaded
+            QCOMPARE(win.logic.schedule.sendSpan(), 3); // as loaded
     }
 
     void stopWhileRunningByMnemonic() {
@@ -326,14 +326,14 @@ private Q_SLOTS:
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         win.timeSend.fire();
         win.timeSend.fire();
-        QCOMPARE(win.w->schedule().sendCountdown(), 8);
+        QCOMPARE(win.logic.schedule.sendCountdown(), 8);
         QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
         QTest::mouseClick(win.get(Ctl::txtSmtpHost), Qt::LeftButton);
         QTRY_COMPARE(QApplication::focusWidget(), win.get(Ctl::txtSmtpHost));
         QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
         // Disabling the fields pushed the focus on, but nobody left 送信間隔.
-        QCOMPARE(win.w->schedule().sendCountdown(), 8);
+        QCOMPARE(win.logic.schedule.sendCountdown(), 8);
         QVERIFY(win.boxes.shown.isEmpty());
         // From inside the field, leaving it (without a change) sets the count back.
         QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
@@ -341,7 +341,7 @@ private Q_SLOTS:
         win.get(Ctl::txtSendSpan)->setFocus();
         QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
-        QCOMPARE(win.w->schedule().sendCountdown(), 10);
+        QCOMPARE(win.logic.schedule.sendCountdown(), 10);
     }
 
     // With the real box: a refused leave stops the Click, whether by mnemonic or by mouse,
@@ -653,7 +653,7 @@ private Q_SLOTS:
         QTest::keyClicks(data, "one");
         QTest::keyClick(data, Qt::Key_Return);
         QTest::keyClicks(data, "two");
-        QCOMPARE(win.w->controls().text(Ctl::txtData), QString("one\r\ntwo"));
+        QCOMPARE(win.controls().text(Ctl::txtData), QString("one\r\ntwo"));
         win.w->close();
         QVERIFY(win.boxes.shown.isEmpty());
         QCOMPARE(win.process.ended, 1);
@@ -666,8 +666,8 @@ private Q_SLOTS:
     void nothingStartsAfterUnload() {
         // A second pass already posted when the window closes never runs.
         WindowRig win;
-        win.w->controls().setText(Ctl::txtRcpt2, "second@example.net");
-        win.w->sendPass().postSendMail(Recipient::Second);
+        win.controls().setText(Ctl::txtRcpt2, "second@example.net");
+        win.logic.pass.postSendMail(Recipient::Second);
         win.w->close();
         QTest::qWait(50);
         QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
@@ -679,7 +679,7 @@ private Q_SLOTS:
         // the save-error box is open must not send from a window the user has closed.
         WindowRig win;
         QVERIFY(QDir(win.dir.path()).mkdir("vostrel.ini")); // no file can be written there
-        win.w->schedule().takeInterval(1);
+        win.logic.schedule.takeInterval(1);
         win.get<QPushButton>(Ctl::cmdStart)->click();
         QVERIFY(win.timeSend.active);
         win.boxes.whileShown = [&](qsizetype) { win.timeSend.fire(); };
@@ -800,7 +800,7 @@ private Q_SLOTS:
         QTest::keyClick(span, Qt::Key_Tab);
         QTest::qWait(100);
         QCOMPARE(shown(), 1);
-        QCOMPARE(win.w->schedule().sendSpan(), 15);
+        QCOMPARE(win.logic.schedule.sendSpan(), 15);
         QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSender));
     }
 
@@ -840,7 +840,7 @@ private Q_SLOTS:
         QVERIFY2(sink.port() != 0, "aiosmtpd did not start");
         WindowRig win({.smtpPort = sink.port()});
         win.clock.reading = {9, 5};
-        Controls &c = win.w->controls();
+        Controls &c = win.controls();
         c.setText(Ctl::txtSmtpHost, "127.0.0.1");
         c.setText(Ctl::txtData, "hello");
         QVERIFY(win.showActive());

@@ -35,12 +35,12 @@ struct Window : WindowRig {
         w->show();
     }
     QString status() { return controls().text(Ctl::lblStatus); }
-    bool sendTestEnabled() { return w->control(Ctl::cmdSendTest)->isEnabled(); }
-    void clickSendTest() { QTest::mouseClick(w->control(Ctl::cmdSendTest), Qt::LeftButton); }
+    bool sendTestEnabled() { return get(Ctl::cmdSendTest)->isEnabled(); }
+    void clickSendTest() { QTest::mouseClick(get(Ctl::cmdSendTest), Qt::LeftButton); }
     // The schedule started with a send due on every tick of timeSend.
     void startSendingOnEveryTick() {
-        w->schedule().takeInterval(1);
-        QTest::mouseClick(w->control(Ctl::cmdStart), Qt::LeftButton);
+        logic.schedule.takeInterval(1);
+        QTest::mouseClick(get(Ctl::cmdStart), Qt::LeftButton);
     }
 };
 

@@ -134,7 +134,7 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), sendTest);
             accepted = 2;
         }
-        win.w->schedule().takeInterval(1);
+        win.logic.schedule.takeInterval(1);
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         QWidget *close = win.get(Ctl::cmdClose);
         close->setFocus();

@@ -208,10 +208,11 @@ void waitForSessions(const TimingServer &server, int n) {
 class WindowClient {
 public:
     explicit WindowClient(quint16 port) {
-        m_window = std::make_unique<FrmMain>(fake::qtServicesWith(
+        m_logic = std::make_unique<ProgramLogic>(fake::qtServicesWith(
             m_qt, {.boxes = &m_boxes, .programDir = m_dir.path(), .smtpPort = port}));
-        m_window->controls().setText(Ctl::txtSmtpHost, QStringLiteral("127.0.0.1"));
-        m_window->controls().setText(Ctl::txtData, QStringLiteral("hello"));
+        m_window = std::make_unique<FrmMain>(m_qt.controls, *m_logic);
+        m_qt.controls.setText(Ctl::txtSmtpHost, QStringLiteral("127.0.0.1"));
+        m_qt.controls.setText(Ctl::txtData, QStringLiteral("hello"));
         m_window->show();
         QCoreApplication::processEvents();
     }
@@ -219,8 +220,8 @@ public:
     // False when the pass failed.
     // With calm, the window is left alone for a frame after the pass.
     bool pass(bool calm) {
-        auto *sendTest = static_cast<QPushButton *>(m_window->control(Ctl::cmdSendTest));
-        Controls &c = m_window->controls();
+        auto *sendTest = static_cast<QPushButton *>(m_qt.controls.widget(Ctl::cmdSendTest));
+        Controls &c = m_qt.controls;
         sendTest->click();
         while (!c.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")) &&
                m_boxes.shown.isEmpty())
@@ -242,6 +243,7 @@ private:
     QTemporaryDir m_dir;
     fake::FakeMessageBoxes m_boxes;
     QtProgramServices m_qt;
+    std::unique_ptr<ProgramLogic> m_logic;
     std::unique_ptr<FrmMain> m_window;
 };
 

@@ -12,8 +12,9 @@ struct InPlaceOfQt {
     QString programDir = {};
     quint16 smtpPort = 25;
 };
-inline ProgramServices qtServicesWith(QtProgramServices &qt, const InPlaceOfQt &o) {
-    return {.boxes = o.boxes ? *o.boxes : static_cast<MessageBoxes &>(qt.boxes),
+inline Services qtServicesWith(QtProgramServices &qt, const InPlaceOfQt &o) {
+    return {.controls = qt.controls,
+            .boxes = o.boxes ? *o.boxes : static_cast<MessageBoxes &>(qt.boxes),
             .beeper = qt.beeper,
             .sleeper = qt.sleeper,
             .clock = qt.clock,

@@ -33,20 +33,21 @@ struct Rig {
 
     Rig() : Rig(Options{}) {}
     explicit Rig(const Options &o)
-        : logic(controls, {.boxes = boxes,
-                           .beeper = beeper,
-                           .sleeper = sleeper,
-                           .clock = clock,
-                           .deferrer = deferrer,
-                           .process = process,
-                           .localHost = localHost,
-                           .random = random,
-                           .timeSend = timeSend,
-                           .replyTimer = replyTimer,
-                           .sck1 = sck1,
-                           .locale = QLocale::c(),
-                           .codec = NarrowCodec(o.codePage),
-                           .programDir = o.programDir}) {
+        : logic({.controls = controls,
+                 .boxes = boxes,
+                 .beeper = beeper,
+                 .sleeper = sleeper,
+                 .clock = clock,
+                 .deferrer = deferrer,
+                 .process = process,
+                 .localHost = localHost,
+                 .random = random,
+                 .timeSend = timeSend,
+                 .replyTimer = replyTimer,
+                 .sck1 = sck1,
+                 .locale = QLocale::c(),
+                 .codec = NarrowCodec(o.codePage),
+                 .programDir = o.programDir}) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
                 logic.chkSubject_Click();

@@ -40,29 +40,33 @@ struct WindowRig {
     FakeTimer replyTimer;
     QtTimer qtReplyTimer;
     QtSocket sck1;
+    QtControls qtControls; // the window's widgets
+    ProgramLogic logic;
     std::unique_ptr<FrmMain> w;
 
     WindowRig() : WindowRig(Options{}) {}
-    explicit WindowRig(const Options &o) : sck1(o.lingerMs) {
+    explicit WindowRig(const Options &o)
+        : sck1(o.lingerMs),
+          logic({.controls = qtControls,
+                 .boxes = o.realBoxes ? static_cast<MessageBoxes &>(qtBoxes) : boxes,
+                 .beeper = beeper,
+                 .sleeper = sleeper,
+                 .clock = clock,
+                 .deferrer = deferrer,
+                 .process = process,
+                 .localHost = localHost,
+                 .random = random,
+                 .timeSend = timeSend,
+                 .replyTimer = o.fakeReplyTimer ? static_cast<Timer &>(replyTimer) : qtReplyTimer,
+                 .sck1 = sck1,
+                 .programDir = dir.path(),
+                 .smtpPort = o.smtpPort}) {
         if (!o.ini.isEmpty()) {
             QFile f(iniPath());
             if (f.open(QIODevice::WriteOnly))
                 f.write(o.ini);
         }
-        w = std::make_unique<FrmMain>(ProgramServices{
-            .boxes = o.realBoxes ? static_cast<MessageBoxes &>(qtBoxes) : boxes,
-            .beeper = beeper,
-            .sleeper = sleeper,
-            .clock = clock,
-            .deferrer = deferrer,
-            .process = process,
-            .localHost = localHost,
-            .random = random,
-            .timeSend = timeSend,
-            .replyTimer = o.fakeReplyTimer ? static_cast<Timer &>(replyTimer) : qtReplyTimer,
-            .sck1 = sck1,
-            .programDir = dir.path(),
-            .smtpPort = o.smtpPort});
+        w = std::make_unique<FrmMain>(qtControls, logic);
         qtBoxes.setParent(w.get());
     }
 
@@ -71,8 +75,10 @@ struct WindowRig {
         QApplication::setActiveWindow(w.get());
         return QTest::qWaitForWindowActive(w.get());
     }
-    Controls &controls() { return w->controls(); }
-    template <typename T = QWidget> T *get(Ctl c) const { return static_cast<T *>(w->control(c)); }
+    Controls &controls() { return qtControls; }
+    template <typename T = QWidget> T *get(Ctl c) const {
+        return static_cast<T *>(qtControls.widget(c));
+    }
     QString iniPath() const { return dir.filePath("vostrel.ini"); }
     QByteArray ini() const {
         QFile f(iniPath());
