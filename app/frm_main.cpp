@@ -24,6 +24,7 @@
 #include "app/single_line_validator.h"
 #include "app/status_line.h"
 #include "platform/box_texts.h"
+#include "platform/control_table.h"
 
 namespace vostrel {
 
@@ -58,28 +59,70 @@ QFont windowFont() {
     return font;
 }
 
-template <typename W> W *place(W *w, const QRect &r) {
-    w->setGeometry(r);
-    return w;
+QRect twips(const QRect &r) {
+    return twips(r.x(), r.y(), r.width(), r.height());
 }
 
-QLabel *label(QWidget *parent, const QString &caption, const QRect &r) {
-    auto *l = new FittedLabel(caption, parent, r);
-    l->setFocusPolicy(Qt::NoFocus);
-    l->setTextFormat(Qt::PlainText);
-    return l;
-}
-
-QLineEdit *lineEdit(QWidget *parent, const QRect &r, QLabel *caption) {
-    auto *e = place(new FieldEdit(parent), r);
-    // No length limit of its own (Qt's default is 32767).
-    e->setMaxLength(std::numeric_limits<int>::max());
-    new SingleLineValidator(e);
-    QString name = caption->text();
-    name.remove(u'：').remove(u'\u3000');
-    e->setAccessibleName(name);
-    caption->setBuddy(e);
-    return e;
+// One control of the table, made as its kind is, in its place.
+QWidget *makeControl(const ControlRow &row, QWidget *parent, ButtonFocus *buttonFocus) {
+    const QString caption = row.caption.toString();
+    switch (row.kind) {
+    case ControlKind::Frame: {
+        auto *frame = new QGroupBox(caption, parent);
+        frame->setGeometry(twips(row.place));
+        frame->setFocusPolicy(Qt::NoFocus);
+        return frame;
+    }
+    case ControlKind::Label: {
+        auto *label = new FittedLabel(caption, parent, twips(row.place));
+        label->setFocusPolicy(Qt::NoFocus);
+        label->setTextFormat(Qt::PlainText);
+        return label;
+    }
+    case ControlKind::Field: {
+        auto *field = new FieldEdit(parent);
+        field->setGeometry(twips(row.place));
+        // No length limit of its own (Qt's default is 32767).
+        field->setMaxLength(std::numeric_limits<int>::max());
+        new SingleLineValidator(field);
+        if (row.alignment)
+            field->setAlignment(row.alignment);
+        return field;
+    }
+    case ControlKind::Body: {
+        auto *body = new BodyEdit(parent);
+        body->setGeometry(twips(row.place));
+        body->setLineWrapMode(QPlainTextEdit::NoWrap);
+        body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        body->setTabChangesFocus(true);
+        return body;
+    }
+    case ControlKind::Check: {
+        auto *check = new FittedCheckBox(caption, parent, twips(row.place));
+        auto *fitted = new FittedCheckBoxStyle;
+        fitted->setParent(check);
+        check->setStyle(fitted);
+        return check;
+    }
+    case ControlKind::Button: {
+        auto *button = new QPushButton(caption, parent);
+        button->setGeometry(twips(row.place));
+        // No button is a default or cancel button: Enter and Esc press nothing.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        button->setFocusPolicy(Qt::StrongFocus);
+        buttonFocus->watch(button);
+        return button;
+    }
+    case ControlKind::Status: {
+        auto *status = new StatusLine(parent);
+        status->setGeometry(twips(row.place));
+        status->setFocusPolicy(Qt::NoFocus);
+        return status;
+    }
+    }
+    Q_UNREACHABLE();
 }
 
 // Assistive technology knows the window as one (AT-SPI's "frame"); a plain QWidget's role
@@ -103,7 +146,7 @@ FrmMain::FrmMain(QtControls &controls, ProgramLogic &logic) : m_controls(control
 
     // frmMain Load, before the window is first shown.
     m_logic.store.load();
-    txtSmtpHost->setFocus(Qt::OtherFocusReason);
+    m_controls.widget(Ctl::txtSmtpHost)->setFocus(Qt::OtherFocusReason);
 }
 
 FrmMain::~FrmMain() {
@@ -131,85 +174,40 @@ void FrmMain::buildControls() {
     middle->addWidget(form, 0, 0, Qt::AlignCenter);
     setFont(windowFont());
 
-    // Each control becomes known by its name as it is made.
-    const auto named = [this](Ctl c, auto *widget) {
-        m_controls.add(c, widget);
-        return widget;
-    };
-    frameConf = place(new QGroupBox(QStringLiteral("設定"), form), twips(300, 180, 3255, 1215));
-    Label1 = label(frameConf, QStringLiteral("smtpサーバ："), twips(180, 360, 1275, 195));
-    txtSmtpHost = named(Ctl::txtSmtpHost, lineEdit(frameConf, twips(1260, 300, 1695, 270), Label1));
-    Label4 = label(frameConf, QStringLiteral("送信間隔　："), twips(180, 720, 1095, 195));
-    txtSendSpan = named(Ctl::txtSendSpan, lineEdit(frameConf, twips(1260, 660, 675, 270), Label4));
-    txtSendSpan->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Label5 = label(frameConf, QStringLiteral("分毎"), twips(2040, 720, 675, 195));
-    cmdVer = named(Ctl::cmdVer, place(new QPushButton(QStringLiteral("Version"), form),
-                                      twips(3600, 300, 915, 255)));
-
-    Label2 = label(form, QStringLiteral("送信者："), twips(300, 1620, 735, 195));
-    txtSender = named(Ctl::txtSender, lineEdit(form, twips(1020, 1560, 3435, 270), Label2));
-    Label7 = label(form, QStringLiteral("宛先　："), twips(300, 1980, 735, 195));
-    txtRcpt = named(Ctl::txtRcpt, lineEdit(form, twips(1020, 1920, 3435, 270), Label7));
-    Label8 = label(form, QStringLiteral("宛先２："), twips(300, 2340, 735, 195));
-    txtRcpt2 = named(Ctl::txtRcpt2, lineEdit(form, twips(1020, 2280, 3435, 270), Label8));
-    Label3 = label(form, QStringLiteral("件名　："), twips(300, 2700, 735, 195));
-    txtSubject = named(Ctl::txtSubject, lineEdit(form, twips(1020, 2640, 3435, 270), Label3));
-    chkSubject =
-        named(Ctl::chkSubject, new FittedCheckBox(QStringLiteral("件名を送信時間にする(&J)"), form,
-                                                  twips(1020, 3000, 2535, 195)));
-    auto *fitted = new FittedCheckBoxStyle;
-    fitted->setParent(chkSubject);
-    chkSubject->setStyle(fitted);
-    Label6 = label(form, QStringLiteral("本文"), twips(240, 3240, 495, 195));
-    txtData = named(Ctl::txtData, place(new BodyEdit(form), twips(240, 3480, 4155, 2055)));
-    txtData->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtData->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtData->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtData->setTabChangesFocus(true);
-    txtData->setAccessibleName(QStringLiteral("本文"));
-    Label6->setBuddy(txtData);
-
-    cmdStart = named(Ctl::cmdStart, place(new QPushButton(QStringLiteral("開始(&S)"), form),
-                                          twips(360, 5640, 1755, 315)));
-    cmdStop = named(Ctl::cmdStop, place(new QPushButton(QStringLiteral("停止(&P)"), form),
-                                        twips(2520, 5640, 1755, 315)));
-    cmdSendTest =
-        named(Ctl::cmdSendTest, place(new QPushButton(QStringLiteral("送信テスト(&T)"), form),
-                                      twips(360, 6060, 1755, 315)));
-    cmdClose = named(Ctl::cmdClose, place(new QPushButton(QStringLiteral("閉じる(&C)"), form),
-                                          twips(2520, 6060, 1755, 315)));
-    Frame1 = place(new QGroupBox(QStringLiteral("状態"), form), twips(240, 6540, 4155, 675));
-    lblStatus = named(Ctl::lblStatus, place(new StatusLine(Frame1), twips(300, 300, 3795, 255)));
-    lblStatus->setFocusPolicy(Qt::NoFocus);
-
-    frameConf->setFocusPolicy(Qt::NoFocus);
-    Frame1->setFocusPolicy(Qt::NoFocus);
-    const QList<QWidget *> focusOrder = {txtSmtpHost, txtSendSpan, txtSender, txtRcpt,     txtRcpt2,
-                                         txtSubject,  chkSubject,  txtData,   cmdSendTest, cmdClose,
-                                         cmdStart,    cmdStop,     cmdVer};
-    for (qsizetype i = 1; i < focusOrder.size(); ++i)
-        setTabOrder(focusOrder[i - 1], focusOrder[i]);
-    // The status line takes no focus from Tab, but holds it while a pass has 送信テスト off;
-    // Tab goes on from it as from the button. (Qt places only a widget that takes the focus.)
-    lblStatus->setFocusPolicy(Qt::TabFocus);
-    setTabOrder(cmdSendTest, lblStatus);
-    setTabOrder(lblStatus, cmdClose);
-    lblStatus->setFocusPolicy(Qt::NoFocus);
-    // No button is a default or cancel button: Enter and Esc press nothing.
     auto *buttonFocus = new ButtonFocus(this);
-    for (QPushButton *b : {cmdVer, cmdStart, cmdStop, cmdSendTest, cmdClose}) {
-        b->setAutoDefault(false);
-        b->setDefault(false);
-        b->setFocusPolicy(Qt::StrongFocus);
-        buttonFocus->watch(b);
+    for (const ControlRow &row : controlTable) {
+        QWidget *parent = row.frame ? m_controls.widget(*row.frame) : form;
+        m_controls.add(row.name, makeControl(row, parent, buttonFocus));
+    }
+    // A caption names its field, for assistive technology, without its colon and blanks.
+    for (const ControlRow &row : controlTable) {
+        if (!row.buddy)
+            continue;
+        QWidget *field = m_controls.widget(*row.buddy);
+        static_cast<QLabel *>(m_controls.widget(row.name))->setBuddy(field);
+        field->setAccessibleName(row.caption.toString().remove(u'：').remove(u'\u3000'));
     }
 
-    const std::pair<QWidget *, const char *> passive[] = {
-        {frameConf, "frameConf"}, {Frame1, "Frame1"}, {Label1, "Label1"}, {Label2, "Label2"},
-        {Label3, "Label3"},       {Label4, "Label4"}, {Label5, "Label5"}, {Label6, "Label6"},
-        {Label7, "Label7"},       {Label8, "Label8"}};
-    for (const auto &[w, name] : passive)
-        w->setObjectName(QString::fromLatin1(name));
+    // The controls that take the focus, in the order of their tab indexes.
+    QList<const ControlRow *> focusOrder;
+    for (const ControlRow &row : controlTable)
+        if (m_controls.widget(row.name)->focusPolicy() != Qt::NoFocus)
+            focusOrder.append(&row);
+    std::stable_sort(
+        focusOrder.begin(), focusOrder.end(),
+        [](const ControlRow *a, const ControlRow *b) { return a->tabIndex < b->tabIndex; });
+    for (qsizetype i = 1; i < focusOrder.size(); ++i)
+        setTabOrder(m_controls.widget(focusOrder[i - 1]->name),
+                    m_controls.widget(focusOrder[i]->name));
+    // The status line takes no focus from Tab, but holds it while a pass has 送信テスト off;
+    // Tab goes on from it as from the button. (Qt places only a widget that takes the focus.)
+    QWidget *status = m_controls.widget(Ctl::lblStatus);
+    QWidget *sendTest = m_controls.widget(Ctl::cmdSendTest);
+    QWidget *afterSendTest = sendTest->nextInFocusChain();
+    status->setFocusPolicy(Qt::TabFocus);
+    setTabOrder(sendTest, status);
+    setTabOrder(status, afterSendTest);
+    status->setFocusPolicy(Qt::NoFocus);
 }
 
 void FrmMain::wireEvents() {
@@ -222,27 +220,32 @@ void FrmMain::wireEvents() {
                 handler();
         };
     };
-    connect(cmdSendTest, &QPushButton::clicked, this,
+    const auto button = [this](Ctl c) { return static_cast<QPushButton *>(m_controls.widget(c)); };
+    connect(button(Ctl::cmdSendTest), &QPushButton::clicked, this,
             on([this] { m_logic.pass.SendMail(Recipient::First); }));
-    connect(cmdStart, &QPushButton::clicked, this,
+    connect(button(Ctl::cmdStart), &QPushButton::clicked, this,
             on([this] { m_logic.schedule.cmdStart_Click(); }));
-    connect(cmdStop, &QPushButton::clicked, this, on([this] { m_logic.schedule.cmdStop_Click(); }));
-    connect(cmdClose, &QPushButton::clicked, this, on([this] { cmdClose_Click(); }));
-    connect(cmdVer, &QPushButton::clicked, this, on([this] { cmdVer_Click(); }));
-    connect(chkSubject, &QCheckBox::stateChanged, this, on([this] { m_logic.chkSubject_Click(); }));
+    connect(button(Ctl::cmdStop), &QPushButton::clicked, this,
+            on([this] { m_logic.schedule.cmdStop_Click(); }));
+    connect(button(Ctl::cmdClose), &QPushButton::clicked, this, on([this] { cmdClose_Click(); }));
+    connect(button(Ctl::cmdVer), &QPushButton::clicked, this, on([this] { cmdVer_Click(); }));
+    auto *subjectBox = static_cast<QCheckBox *>(m_controls.widget(Ctl::chkSubject));
+    connect(subjectBox, &QCheckBox::stateChanged, this, on([this] { m_logic.chkSubject_Click(); }));
     // Grey (state 2) comes only from the settings file; a user's click leaves it for good,
     // so the box then toggles between checked and unchecked.
-    connect(chkSubject, &QCheckBox::clicked, this, [this] { chkSubject->setTristate(false); });
+    connect(subjectBox, &QCheckBox::clicked, this,
+            [subjectBox] { subjectBox->setTristate(false); });
 
     // LostFocus: the focus went from the field to another control of this window. The
     // window losing activation, or a message box taking the focus, is not one; nor is the
     // field being disabled (the schedule starting), which pushes the focus on.
-    m_focusChanged =
-        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
-            if (!m_unloaded && old == txtSendSpan && txtSendSpan->isEnabled() && now &&
-                now != txtSendSpan && now->window() == this)
-                m_logic.schedule.txtSendSpan_LostFocus();
-        });
+    QWidget *interval = m_controls.widget(Ctl::txtSendSpan);
+    m_focusChanged = connect(qApp, &QApplication::focusChanged, this,
+                             [this, interval](QWidget *old, QWidget *now) {
+                                 if (!m_unloaded && old == interval && interval->isEnabled() &&
+                                     now && now != interval && now->window() == this)
+                                     m_logic.schedule.txtSendSpan_LostFocus();
+                             });
 }
 
 void FrmMain::cmdClose_Click() {

@@ -9,9 +9,20 @@ namespace vostrel {
 struct WindowControls {
     Q_GADGET
 public:
-    // Every control of the main window that the logic reads or changes. Qt's meta-object
-    // keeps their names (the window gives its widgets these names): one list for both.
+    // Every control of the main window. Qt's meta-object keeps their names (the window gives
+    // its widgets these names): one list for both. The window's design is in
+    // platform/control_table.h.
     enum class Ctl {
+        settingsFrame,
+        hostLabel,
+        intervalLabel,
+        minutesLabel,
+        senderLabel,
+        recipientLabel,
+        secondRecipientLabel,
+        subjectLabel,
+        bodyLabel,
+        statusFrame,
         txtSmtpHost,
         txtSendSpan,
         txtSender,

@@ -3,16 +3,10 @@
 #include <limits>
 
 #include "platform/box_texts.h"
+#include "platform/control_table.h"
 #include "schedule/interval.h"
 
 namespace vostrel {
-
-namespace {
-
-constexpr Ctl inputControls[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,  Ctl::txtRcpt,
-                                 Ctl::txtRcpt2,    Ctl::txtSubject,  Ctl::chkSubject, Ctl::txtData};
-
-} // namespace
 
 SendSchedule::SendSchedule(SendPass &pass, Services &services, Timer &timeSend)
     : m_pass(pass), m_sv(services), m_timeSend(timeSend) {
@@ -75,8 +69,9 @@ void SendSchedule::cmdStop_Click() {
 }
 
 void SendSchedule::setInputsEnabled(bool enabled) {
-    for (Ctl c : inputControls)
-        m_sv.controls.setEnabled(c, enabled);
+    for (const ControlRow &row : controlTable)
+        if (row.lockedWhileScheduled)
+            m_sv.controls.setEnabled(row.name, enabled);
 }
 
 } // namespace vostrel

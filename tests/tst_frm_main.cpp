@@ -23,6 +23,7 @@
 #include "fakes/scripted_smtp_server.h"
 #include "fakes/smtp_sink.h"
 #include "fakes/window_rig.h"
+#include "platform/control_table.h"
 #include <QStyleOptionButton>
 
 using namespace vostrel;
@@ -36,6 +37,25 @@ QLineEdit *spanHolding(WindowRig &win, const QString &typed) {
     span->setFocus();
     span->setText(typed);
     return span;
+}
+
+// The control stands where the design (in twips) puts it. A check box is as tall as its font
+// needs, never less than designed; a caption that its font makes taller stays level with its
+// field.
+void checkPlace(const QWidget *c, const QRect &twips) {
+    const QRect design(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+    if (qobject_cast<const QCheckBox *>(c)) {
+        QCOMPARE(c->pos(), design.topLeft());
+        QCOMPARE(c->width(), design.width());
+        QVERIFY(c->height() >= design.height());
+    } else if (qobject_cast<const QLabel *>(c) && c->height() != design.height()) {
+        QCOMPARE(c->x(), design.x());
+        QCOMPARE(c->width(), design.width());
+        QVERIFY(c->height() > design.height());
+        QVERIFY(qAbs(c->geometry().center().y() - design.center().y()) <= 1);
+    } else {
+        QCOMPARE(c->geometry(), design);
+    }
 }
 
 } // namespace
@@ -70,75 +90,65 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(win.iniPath()));
     }
 
+    // Every control as the window's table designs it: its frame, its place, its caption, the
+    // window's font.
     void design_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("rect"); // in twips, relative to the parent
-        QTest::addColumn<QString>("caption");
-        const auto row = [](const char *name, QRect r, const QString &caption = {}) {
-            QTest::newRow(name) << QString(name) << r << caption;
-        };
-        row("frameConf", {300, 180, 3255, 1215}, "設定");
-        row("Label1", {180, 360, 1275, 195}, "smtpサーバ：");
-        row("txtSmtpHost", {1260, 300, 1695, 270});
-        row("Label4", {180, 720, 1095, 195}, "送信間隔\u3000：");
-        row("txtSendSpan", {1260, 660, 675, 270});
-        row("Label5", {2040, 720, 675, 195}, "分毎");
-        row("cmdVer", {3600, 300, 915, 255}, "Version");
-        row("Label2", {300, 1620, 735, 195}, "送信者：");
-        row("txtSender", {1020, 1560, 3435, 270});
-        row("Label7", {300, 1980, 735, 195}, "宛先\u3000：");
-        row("txtRcpt", {1020, 1920, 3435, 270});
-        row("Label8", {300, 2340, 735, 195}, "宛先２：");
-        row("txtRcpt2", {1020, 2280, 3435, 270});
-        row("Label3", {300, 2700, 735, 195}, "件名\u3000：");
-        row("txtSubject", {1020, 2640, 3435, 270});
-        row("chkSubject", {1020, 3000, 2535, 195}, "件名を送信時間にする(&J)");
-        row("Label6", {240, 3240, 495, 195}, "本文");
-        row("txtData", {240, 3480, 4155, 2055});
-        row("cmdStart", {360, 5640, 1755, 315}, "開始(&S)");
-        row("cmdStop", {2520, 5640, 1755, 315}, "停止(&P)");
-        row("cmdSendTest", {360, 6060, 1755, 315}, "送信テスト(&T)");
-        row("cmdClose", {2520, 6060, 1755, 315}, "閉じる(&C)");
-        row("Frame1", {240, 6540, 4155, 675}, "状態");
-        row("lblStatus", {300, 300, 3795, 255});
+        QTest::addColumn<int>("row");
+        for (const ControlRow &row : controlTable)
+            QTest::addRow("%s", ctlName(row.name)) << int(&row - controlTable);
     }
     void design() {
-        QFETCH(QString, name);
-        QFETCH(QRect, rect);
-        QFETCH(QString, caption);
+        QFETCH(int, row);
+        const ControlRow &r = controlTable[row];
         WindowRig win;
-        QWidget *c = win.w->findChild<QWidget *>(name);
+        QWidget *c = win.w->findChild<QWidget *>(ctlName(r.name));
         QVERIFY(c);
-        const QRect design(rect.x() / 15, rect.y() / 15, rect.width() / 15, rect.height() / 15);
-        if (qobject_cast<QCheckBox *>(c)) {
-            // Its place and width; as tall as its font needs, never less than designed.
-            QCOMPARE(c->pos(), design.topLeft());
-            QCOMPARE(c->width(), design.width());
-            QVERIFY(c->height() >= design.height());
-        } else if (qobject_cast<QLabel *>(c) && c->height() != design.height()) {
-            // A label that its font makes taller stays level with its field.
-            QCOMPARE(c->x(), design.x());
-            QCOMPARE(c->width(), design.width());
-            QVERIFY(c->height() > design.height());
-            QVERIFY(qAbs(c->geometry().center().y() - design.center().y()) <= 1);
-        } else {
-            QCOMPARE(c->geometry(), design);
-        }
+        QCOMPARE(c->parentWidget()->objectName(), QString(r.frame ? ctlName(*r.frame) : "form"));
+        checkPlace(c, r.place);
+        if (QTest::currentTestFailed())
+            return;
         QString shown;
         if (auto *b = qobject_cast<QAbstractButton *>(c))
             shown = b->text();
-        else if (auto *l = qobject_cast<QLabel *>(c))
-            shown = l->text();
         else if (auto *g = qobject_cast<QGroupBox *>(c))
             shown = g->title();
-        else if (auto *e = qobject_cast<QLineEdit *>(c))
-            shown = e->text().isEmpty() ? QString() : QStringLiteral("<text>");
-        if (name == "txtSmtpHost" || name == "txtSendSpan" || name == "txtSender" ||
-            name == "txtRcpt")
-            shown.clear(); // filled by the load, not by the design
-        QCOMPARE(shown, caption);
+        else if (r.kind == ControlKind::Label)
+            shown = static_cast<QLabel *>(c)->text();
+        QCOMPARE(shown, r.caption.toString());
         // One font for the window and every control on it.
         QCOMPARE(c->font(), win.w->font());
+    }
+
+    // The design's own figures where they are the point: twips made pixels, places within a
+    // frame, the ideographic spaces of the captions.
+    void designFigures_data() {
+        QTest::addColumn<Ctl>("control");
+        QTest::addColumn<QRect>("pixels"); // within its parent
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("interval, in the settings frame")
+            << Ctl::txtSendSpan << QRect(84, 44, 45, 18) << QString();
+        QTest::newRow("its caption")
+            << Ctl::intervalLabel << QRect(12, 48, 73, 13) << QString("送信間隔\u3000：");
+        QTest::newRow("the recipient's caption")
+            << Ctl::recipientLabel << QRect(20, 132, 49, 13) << QString("宛先\u3000：");
+        QTest::newRow("the subject's caption")
+            << Ctl::subjectLabel << QRect(20, 180, 49, 13) << QString("件名\u3000：");
+        QTest::newRow("the body") << Ctl::txtData << QRect(16, 232, 277, 137) << QString();
+        QTest::newRow("the status line, in its frame")
+            << Ctl::lblStatus << QRect(20, 20, 253, 17) << QString();
+    }
+    void designFigures() {
+        QFETCH(Ctl, control);
+        QFETCH(QRect, pixels);
+        QFETCH(QString, caption);
+        WindowRig win;
+        QWidget *c = win.get(control);
+        checkPlace(
+            c, QRect(pixels.x() * 15, pixels.y() * 15, pixels.width() * 15, pixels.height() * 15));
+        if (QTest::currentTestFailed())
+            return;
+        if (!caption.isEmpty())
+            QCOMPARE(static_cast<QLabel *>(c)->text(), caption);
     }
 
     void font() {
