@@ -23,6 +23,7 @@
 #include "app/fitted_controls.h"
 #include "app/single_line_validator.h"
 #include "app/status_line.h"
+#include "app/subject_box.h"
 #include "platform/box_texts.h"
 #include "platform/control_table.h"
 
@@ -224,13 +225,14 @@ void FrmMain::wireEvents() {
     connect(button(Ctl::cmdSendTest), &QPushButton::clicked, this,
             on([this] { m_logic.pass.SendMail(Recipient::First); }));
     connect(button(Ctl::cmdStart), &QPushButton::clicked, this,
-            on([this] { m_logic.schedule.cmdStart_Click(); }));
+            on([this] { m_logic.schedule.start(); }));
     connect(button(Ctl::cmdStop), &QPushButton::clicked, this,
-            on([this] { m_logic.schedule.cmdStop_Click(); }));
-    connect(button(Ctl::cmdClose), &QPushButton::clicked, this, on([this] { cmdClose_Click(); }));
-    connect(button(Ctl::cmdVer), &QPushButton::clicked, this, on([this] { cmdVer_Click(); }));
+            on([this] { m_logic.schedule.stop(); }));
+    connect(button(Ctl::cmdClose), &QPushButton::clicked, this, on([this] { confirmClose(); }));
+    connect(button(Ctl::cmdVer), &QPushButton::clicked, this, on([this] { showVersion(); }));
     auto *subjectBox = static_cast<QCheckBox *>(m_controls.widget(Ctl::chkSubject));
-    connect(subjectBox, &QCheckBox::stateChanged, this, on([this] { m_logic.chkSubject_Click(); }));
+    connect(subjectBox, &QCheckBox::stateChanged, this,
+            on([this] { applySubjectBoxRule(m_controls); }));
     // Grey (state 2) comes only from the settings file; a user's click leaves it for good,
     // so the box then toggles between checked and unchecked.
     connect(subjectBox, &QCheckBox::clicked, this,
@@ -244,11 +246,11 @@ void FrmMain::wireEvents() {
                              [this, interval](QWidget *old, QWidget *now) {
                                  if (!m_unloaded && old == interval && interval->isEnabled() &&
                                      now && now != interval && now->window() == this)
-                                     m_logic.schedule.txtSendSpan_LostFocus();
+                                     m_logic.schedule.onIntervalFieldLeft();
                              });
 }
 
-void FrmMain::cmdClose_Click() {
+void FrmMain::confirmClose() {
     namespace b = box_texts;
     const MsgAnswer answer =
         m_logic.services.boxes.show(b::closeQuestion(), b::titleClose(), MsgButtons::YesNo);
@@ -256,7 +258,7 @@ void FrmMain::cmdClose_Click() {
         close();
 }
 
-void FrmMain::cmdVer_Click() {
+void FrmMain::showVersion() {
     namespace b = box_texts;
     m_logic.services.boxes.show(b::version(QStringLiteral(VOSTREL_VERSION)), b::titleVersion(),
                                 MsgButtons::Ok);

@@ -21,8 +21,8 @@ protected:
 private:
     void buildControls();
     void wireEvents();
-    void cmdClose_Click();
-    void cmdVer_Click();
+    void confirmClose();
+    void showVersion();
     void unload();
 
     QtControls &m_controls;

@@ -20,7 +20,7 @@ struct QtProgramServices {
     QtProcess process;
     QtLocalHost localHost;
     QtRandomSource random;
-    QtTimer timeSend;
+    QtTimer minuteTimer;
     QtTimer replyTimer;
     QtSocket sck1;
     Services services{.controls = controls,
@@ -32,7 +32,7 @@ struct QtProgramServices {
                       .process = process,
                       .localHost = localHost,
                       .random = random,
-                      .timeSend = timeSend,
+                      .minuteTimer = minuteTimer,
                       .replyTimer = replyTimer,
                       .sck1 = sck1};
 };

@@ -29,8 +29,8 @@ struct Services {
     Process &process;
     LocalHost &localHost;
     RandomSource &random;
-    Timer &timeSend;   // the minute timer
-    Timer &replyTimer; // the SMTP dialogue's reply time-outs
+    Timer &minuteTimer; // the minute timer
+    Timer &replyTimer;  // the SMTP dialogue's reply time-outs
     Socket &sck1;
     QLocale locale = QLocale::system(); // the user's: numbers are read in it
     NarrowCodec codec = NarrowCodec::system();

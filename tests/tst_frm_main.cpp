@@ -326,7 +326,7 @@ private Q_SLOTS:
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStart)->isEnabled());
-        QVERIFY(!win.timeSend.active);
+        QVERIFY(!win.minuteTimer.active);
         QVERIFY(win.boxes.shown.isEmpty());
     }
 
@@ -334,8 +334,8 @@ private Q_SLOTS:
         WindowRig win({.ini = "mx\r\n10\r\na@b\r\nc@d\r\n"});
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
-        win.timeSend.fire();
-        win.timeSend.fire();
+        win.minuteTimer.fire();
+        win.minuteTimer.fire();
         QCOMPARE(win.logic.schedule.sendCountdown(), 8);
         QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
         QTest::mouseClick(win.get(Ctl::txtSmtpHost), Qt::LeftButton);
@@ -379,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(!start->isDown());
         QVERIFY(start->isEnabled());
         QVERIFY(!win.get(Ctl::cmdStop)->isEnabled());
-        QVERIFY(!win.timeSend.active);
+        QVERIFY(!win.minuteTimer.active);
         QApplication::setActiveWindow(win.w.get());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(span));
         // Fixed, the same press starts the schedule.
@@ -691,8 +691,8 @@ private Q_SLOTS:
         QVERIFY(QDir(win.dir.path()).mkdir("vostrel.ini")); // no file can be written there
         win.logic.schedule.takeInterval(1);
         win.get<QPushButton>(Ctl::cmdStart)->click();
-        QVERIFY(win.timeSend.active);
-        win.boxes.whileShown = [&](qsizetype) { win.timeSend.fire(); };
+        QVERIFY(win.minuteTimer.active);
+        win.boxes.whileShown = [&](qsizetype) { win.minuteTimer.fire(); };
         win.w->close();
         QCOMPARE(win.boxes.titles(), QStringList{"エラー"});
         QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());

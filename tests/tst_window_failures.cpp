@@ -37,7 +37,7 @@ struct Window : WindowRig {
     QString status() { return controls().text(Ctl::lblStatus); }
     bool sendTestEnabled() { return get(Ctl::cmdSendTest)->isEnabled(); }
     void clickSendTest() { QTest::mouseClick(get(Ctl::cmdSendTest), Qt::LeftButton); }
-    // The schedule started with a send due on every tick of timeSend.
+    // The schedule started with a send due on every tick of minuteTimer.
     void startSendingOnEveryTick() {
         logic.schedule.takeInterval(1);
         QTest::mouseClick(get(Ctl::cmdStart), Qt::LeftButton);
@@ -139,7 +139,7 @@ void TstWindowFailures::outageOpensOneBox() {
     Window win(server.port());
     win.controls().setText(Ctl::txtSmtpHost, "127.0.0.2");
     win.startSendingOnEveryTick();
-    QVERIFY(win.timeSend.active);
+    QVERIFY(win.minuteTimer.active);
 
     BoxPresser presser(1000000); // the user is away
     constexpr int ticks = 40;
@@ -151,13 +151,13 @@ void TstWindowFailures::outageOpensOneBox() {
         // One tick each time the last send has failed, then the user comes back.
         if (ticked < ticks) {
             ++ticked;
-            win.timeSend.fire();
+            win.minuteTimer.fire();
         } else if (boxesWhileAway < 0) {
             boxesWhileAway = int(presser.seen.size());
             presser.holdMs = 0;
         }
     };
-    win.timeSend.fire(); // the first failure opens the box
+    win.minuteTimer.fire(); // the first failure opens the box
     QTRY_VERIFY_WITH_TIMEOUT(boxesWhileAway >= 0, 20000);
     QCOMPARE(boxesWhileAway, 1);
 
@@ -169,7 +169,7 @@ void TstWindowFailures::outageOpensOneBox() {
              (QStringList{box_texts::titleSocketError(), box_texts::titleSocketError()}));
     QCOMPARE(win.sounds.count("beep"), 6);
     // The schedule kept running.
-    QVERIFY(win.timeSend.active);
+    QVERIFY(win.minuteTimer.active);
 }
 
 void TstWindowFailures::recoveryDropsTheKeptFailure() {
@@ -188,12 +188,12 @@ void TstWindowFailures::recoveryDropsTheKeptFailure() {
         switch (phase) {
         case Failing: // the box is open: one more failure, kept for it
             phase = Kept;
-            win.timeSend.fire();
+            win.minuteTimer.fire();
             return;
         case Kept: // the server is back
             phase = Recovered;
             win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
-            win.timeSend.fire();
+            win.minuteTimer.fire();
             return;
         case Recovered:
             if (win.status().endsWith(QStringLiteral("送信完了")))
@@ -201,7 +201,7 @@ void TstWindowFailures::recoveryDropsTheKeptFailure() {
             return;
         }
     };
-    win.timeSend.fire();
+    win.minuteTimer.fire();
     QTRY_VERIFY_WITH_TIMEOUT(presser.holdMs == 0 && !presser.boxOpen(), 20000);
     QCOMPARE(server.messagesAccepted, 1);
     QTest::qWait(200);
@@ -225,12 +225,12 @@ void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
             return;
         if (ticked < 50) {
             ++ticked;
-            win.timeSend.fire();
+            win.minuteTimer.fire();
         } else {
             presser.holdMs = 0;
         }
     };
-    win.timeSend.fire();
+    win.minuteTimer.fire();
     QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 20000);
     QTest::qWait(100);
     // The warning of the pass that was asked for first, and of the one held meanwhile.

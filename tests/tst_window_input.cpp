@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(QApplication::focusWidget(), close);
         QList<QWidget *> focusDuring;
         server.beforeReplying = [&](int) { focusDuring.append(QApplication::focusWidget()); };
-        win.timeSend.fire();
+        win.minuteTimer.fire();
         QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted, accepted + 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sendTest->isEnabled(), 10000);
         QCOMPARE(QApplication::focusWidget(), close);

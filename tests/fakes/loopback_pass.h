@@ -25,7 +25,7 @@ struct LoopbackPass {
     FakeProcess process;
     QtLocalHost localHost; // the machine's own name, as the program gives it
     QtRandomSource random;
-    FakeTimer timeSend;
+    FakeTimer minuteTimer;
     FakeTimer fakeReplyTimer;
     QtTimer qtReplyTimer;
     QtSocket sck1;
@@ -44,7 +44,7 @@ struct LoopbackPass {
              .process = process,
              .localHost = localHost,
              .random = random,
-             .timeSend = timeSend,
+             .minuteTimer = minuteTimer,
              .replyTimer =
                  timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer,
              .sck1 = sck1,

@@ -22,7 +22,7 @@ inline Services qtServicesWith(QtProgramServices &qt, const InPlaceOfQt &o) {
             .process = o.process ? *o.process : static_cast<Process &>(qt.process),
             .localHost = qt.localHost,
             .random = qt.random,
-            .timeSend = qt.timeSend,
+            .minuteTimer = qt.minuteTimer,
             .replyTimer = qt.replyTimer,
             .sck1 = qt.sck1,
             .programDir = o.programDir,

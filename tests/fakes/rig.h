@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/program_logic.h"
+#include "app/subject_box.h"
 #include "fakes/fakes.h"
 
 namespace vostrel::fake {
@@ -23,7 +24,7 @@ struct Rig {
     FakeProcess process;
     FakeLocalHost localHost;
     FakeRandomSource random;
-    FakeTimer timeSend;
+    FakeTimer minuteTimer;
     FakeTimer replyTimer;
     FakeSocket sck1;
     ProgramLogic logic;
@@ -42,7 +43,7 @@ struct Rig {
                  .process = process,
                  .localHost = localHost,
                  .random = random,
-                 .timeSend = timeSend,
+                 .minuteTimer = minuteTimer,
                  .replyTimer = replyTimer,
                  .sck1 = sck1,
                  .locale = QLocale::c(),
@@ -50,7 +51,7 @@ struct Rig {
                  .programDir = o.programDir}) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
-                logic.chkSubject_Click();
+                applySubjectBoxRule(controls);
         };
     }
 

@@ -36,7 +36,7 @@ struct WindowRig {
     FakeProcess process;
     QtLocalHost localHost;
     QtRandomSource random;
-    FakeTimer timeSend;
+    FakeTimer minuteTimer;
     FakeTimer replyTimer;
     QtTimer qtReplyTimer;
     QtSocket sck1;
@@ -56,7 +56,7 @@ struct WindowRig {
                  .process = process,
                  .localHost = localHost,
                  .random = random,
-                 .timeSend = timeSend,
+                 .minuteTimer = minuteTimer,
                  .replyTimer = o.fakeReplyTimer ? static_cast<Timer &>(replyTimer) : qtReplyTimer,
                  .sck1 = sck1,
                  .programDir = dir.path(),
