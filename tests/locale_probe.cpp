@@ -10,7 +10,7 @@
 #include "app/qt_translations.h"
 #include "fakes/qt_services_with.h"
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 
 int main(int argc, char *argv[]) {
@@ -23,7 +23,7 @@ int main(int argc, char *argv[]) {
     vostrel::fake::FakeProcess process;
     vostrel::ProgramLogic logic(vostrel::fake::qtServicesWith(
         qt, {.process = &process, .programDir = QString::fromLocal8Bit(argv[1])}));
-    vostrel::FrmMain window(qt.controls, logic);
+    vostrel::MainWindow window(qt.controls, logic);
     std::printf("%d\n", int(logic.schedule.sendSpan()));
     // The buttons of a Yes/No box, as the program's boxes have them.
     QMessageBox box;

@@ -18,7 +18,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
@@ -73,7 +73,7 @@ int main(int argc, char *argv[]) {
             QtProgramServices qt; // the window's own, as the program's is
             ProgramLogic logic(fake::qtServicesWith(
                 qt, {.boxes = &boxes, .process = &process, .programDir = dir}));
-            FrmMain window(qt.controls, logic);
+            MainWindow window(qt.controls, logic);
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
                 return 3;

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/box_presser.h"
 #include "fakes/fakes.h"
 #include "fakes/scripted_smtp_server.h"

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
 
@@ -21,7 +21,7 @@ int main(int argc, char *argv[]) {
     vostrel::fake::FakeProcess process;
     vostrel::ProgramLogic logic(
         vostrel::fake::qtServicesWith(qt, {.process = &process, .programDir = dir.path()}));
-    vostrel::FrmMain window(qt.controls, logic);
+    vostrel::MainWindow window(qt.controls, logic);
     window.show();
     window.activateWindow();
 

@@ -33,7 +33,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
 
@@ -240,7 +240,7 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
         ini.close();
         logic = std::make_unique<ProgramLogic>(fake::qtServicesWith(
             qt, {.boxes = &boxes, .programDir = dir.path(), .smtpPort = server.port}));
-        window = std::make_unique<FrmMain>(qt.controls, *logic);
+        window = std::make_unique<MainWindow>(qt.controls, *logic);
     } else {
         window = std::make_unique<QWidget>();
         window->setFixedSize(312, 493);

@@ -36,7 +36,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
 #include "mail/mail_texts.h"
@@ -210,7 +210,7 @@ public:
     explicit WindowClient(quint16 port) {
         m_logic = std::make_unique<ProgramLogic>(fake::qtServicesWith(
             m_qt, {.boxes = &m_boxes, .programDir = m_dir.path(), .smtpPort = port}));
-        m_window = std::make_unique<FrmMain>(m_qt.controls, *m_logic);
+        m_window = std::make_unique<MainWindow>(m_qt.controls, *m_logic);
         m_qt.controls.setText(Ctl::txtSmtpHost, QStringLiteral("127.0.0.1"));
         m_qt.controls.setText(Ctl::txtData, QStringLiteral("hello"));
         m_window->show();
@@ -244,7 +244,7 @@ private:
     fake::FakeMessageBoxes m_boxes;
     QtProgramServices m_qt;
     std::unique_ptr<ProgramLogic> m_logic;
-    std::unique_ptr<FrmMain> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 // The floor with a window: a bare Qt window of the design's size, in the window's font, whose

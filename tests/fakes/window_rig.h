@@ -6,7 +6,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 #include "platform/qt_program_services.h"
 
@@ -42,7 +42,7 @@ struct WindowRig {
     QtSocket sck1;
     QtControls qtControls; // the window's widgets
     ProgramLogic logic;
-    std::unique_ptr<FrmMain> w;
+    std::unique_ptr<MainWindow> w;
 
     WindowRig() : WindowRig(Options{}) {}
     explicit WindowRig(const Options &o)
@@ -66,7 +66,7 @@ struct WindowRig {
             if (f.open(QIODevice::WriteOnly))
                 f.write(o.ini);
         }
-        w = std::make_unique<FrmMain>(qtControls, logic);
+        w = std::make_unique<MainWindow>(qtControls, logic);
         qtBoxes.setParent(w.get());
     }
 

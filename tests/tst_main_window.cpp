@@ -17,7 +17,7 @@
 #include <QWindow>
 #include <memory>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/box_presser.h"
 #include "fakes/fakes.h"
 #include "fakes/scripted_smtp_server.h"
@@ -60,13 +60,13 @@ void checkPlace(const QWidget *c, const QRect &twips) {
 
 } // namespace
 
-class TstFrmMain : public QObject {
+class TstMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initialState() {
         WindowRig win;
         QVERIFY(win.showActive());
-        FrmMain &w = *win.w;
+        MainWindow &w = *win.w;
         QCOMPARE(w.windowTitle(), QString("Vostrel"));
         QVERIFY(!w.windowIcon().isNull());
         QCOMPARE(w.size(), QSize(312, 493));
@@ -867,5 +867,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstFrmMain)
-#include "tst_frm_main.moc"
+QTEST_MAIN(TstMainWindow)
+#include "tst_main_window.moc"

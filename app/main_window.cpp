@@ -1,4 +1,4 @@
-#include "app/frm_main.h"
+#include "app/main_window.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -129,14 +129,15 @@ QWidget *makeControl(const ControlRow &row, QWidget *parent, ButtonFocus *button
 // Assistive technology knows the window as one (AT-SPI's "frame"); a plain QWidget's role
 // reads as a filler.
 QAccessibleInterface *windowAccessible(const QString &className, QObject *object) {
-    if (className == QLatin1String("vostrel::FrmMain"))
+    if (className == QLatin1String("vostrel::MainWindow"))
         return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
     return nullptr;
 }
 
 } // namespace
 
-FrmMain::FrmMain(QtControls &controls, ProgramLogic &logic) : m_controls(controls), m_logic(logic) {
+MainWindow::MainWindow(QtControls &controls, ProgramLogic &logic)
+    : m_controls(controls), m_logic(logic) {
     static const bool accessibleWindow = [] {
         QAccessible::installFactory(windowAccessible);
         return true;
@@ -150,13 +151,13 @@ FrmMain::FrmMain(QtControls &controls, ProgramLogic &logic) : m_controls(control
     m_controls.widget(Ctl::txtSmtpHost)->setFocus(Qt::OtherFocusReason);
 }
 
-FrmMain::~FrmMain() {
+MainWindow::~MainWindow() {
     // QWidget's own destructor still moves the focus around; by then this part is gone.
     m_unloaded = true;
     disconnect(m_focusChanged);
 }
 
-void FrmMain::buildControls() {
+void MainWindow::buildControls() {
     setWindowTitle(QStringLiteral("Vostrel"));
     setWindowIcon(QIcon(QStringLiteral(":/vostrel/vostrel.png")));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -211,7 +212,7 @@ void FrmMain::buildControls() {
     status->setFocusPolicy(Qt::NoFocus);
 }
 
-void FrmMain::wireEvents() {
+void MainWindow::wireEvents() {
     // Each event goes to its handler, and nothing else happens here. After unload no
     // event reaches the logic. The timers and the socket are taken by the parts that
     // handle their events; unload stops them.
@@ -250,7 +251,7 @@ void FrmMain::wireEvents() {
                              });
 }
 
-void FrmMain::confirmClose() {
+void MainWindow::confirmClose() {
     namespace b = box_texts;
     const MsgAnswer answer =
         m_logic.services.boxes.show(b::closeQuestion(), b::titleClose(), MsgButtons::YesNo);
@@ -258,18 +259,18 @@ void FrmMain::confirmClose() {
         close();
 }
 
-void FrmMain::showVersion() {
+void MainWindow::showVersion() {
     namespace b = box_texts;
     m_logic.services.boxes.show(b::version(QStringLiteral(VOSTREL_VERSION)), b::titleVersion(),
                                 MsgButtons::Ok);
 }
 
-void FrmMain::closeEvent(QCloseEvent *event) {
+void MainWindow::closeEvent(QCloseEvent *event) {
     unload();
     event->accept();
 }
 
-void FrmMain::unload() {
+void MainWindow::unload() {
     if (m_unloaded)
         return;
     // From here on no event of the window reaches the logic.

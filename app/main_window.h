@@ -9,11 +9,11 @@ namespace vostrel {
 
 // The program's only window. It makes its widgets the controls given and wires their events
 // to the handlers of the logic given, whose services those controls are; it holds no rules.
-class FrmMain final : public QWidget {
+class MainWindow final : public QWidget {
     Q_OBJECT
 public:
-    FrmMain(QtControls &controls, ProgramLogic &logic);
-    ~FrmMain() override;
+    MainWindow(QtControls &controls, ProgramLogic &logic);
+    ~MainWindow() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
