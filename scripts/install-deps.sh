@@ -9,7 +9,8 @@ case "${1:-run}" in
                    fonts-noto-cjk xvfb xauth x11-utils xdotool libsm-dev libice-dev tzdata
                    desktop-file-utils python3-gi gir1.2-gtk-3.0 hicolor-icon-theme
                    at-spi2-core python3-pyatspi dbus-daemon dbus-bin libglib2.0-bin orca bsdutils procps
-                   weston sway jq kwin-wayland kwin-style-breeze mutter openbox icewm wmctrl strace) ;;
+                   weston sway jq kwin-wayland kwin-style-breeze mutter openbox icewm wmctrl strace
+                   libxcb-damage0-dev) ;;
   shot) packages+=(xvfb xauth imagemagick) ;;
   *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;
 esac
