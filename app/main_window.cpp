@@ -32,8 +32,8 @@ namespace vostrel {
 namespace {
 
 // The design is in twips: 15 to a device-independent pixel.
-QRect twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
+QRect twips(const QRect &r) {
+    return QRect(r.x() / 15, r.y() / 15, r.width() / 15, r.height() / 15);
 }
 
 // The design's ＭＳ ゴシック 9 pt, or where it is not installed the first of its stand-ins
@@ -58,10 +58,6 @@ QFont windowFont() {
     font.setStyleHint(QFont::TypeWriter);
     font.setPointSize(9);
     return font;
-}
-
-QRect twips(const QRect &r) {
-    return twips(r.x(), r.y(), r.width(), r.height());
 }
 
 // One control of the table, made as its kind is, in its place.
