@@ -3,7 +3,7 @@
 
 #include "app/desktop_identity.h"
 #include "app/display_check.h"
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "platform/qt_end_requests.h"
 #include "platform/qt_program_services.h"
@@ -21,7 +21,8 @@ int main(int argc, char *argv[]) {
     vostrel::setDesktopIdentity();
     vostrel::installQtTranslations(app);
     vostrel::QtProgramServices qt;
-    vostrel::FrmMain window(qt.services());
+    vostrel::ProgramLogic logic(qt.services);
+    vostrel::MainWindow window(qt.controls, logic);
     qt.boxes.setParent(&window);
     vostrel::nameDesktopEntry(&window);
     // A logout, a closed terminal, systemd and Ctrl+C close the window as its close box

@@ -87,9 +87,6 @@ void SendPass::sendMailNow(Recipient to) {
     // cmdSendTest goes off before the connection is asked for, so that a failure the
     // socket reports at once still finds it off and turns it back on.
     lockSendTest();
-    // What the window shows of the new pass is painted now, while nothing is on its way
-    // from the server: a paint begun later would hold up the answer to the greeting.
-    c.paintNow();
     m_dialogue.start({host, m_smtpPort, recipient, subject});
 }
 

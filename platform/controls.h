@@ -9,9 +9,20 @@ namespace vostrel {
 struct WindowControls {
     Q_GADGET
 public:
-    // Every control of the main window that the logic reads or changes. Qt's meta-object
-    // keeps their names (the window gives its widgets these names): one list for both.
+    // Every control of the main window. Qt's meta-object keeps their names (the window gives
+    // its widgets these names): one list for both. The window's design is in
+    // platform/control_table.h.
     enum class Ctl {
+        settingsFrame,
+        hostLabel,
+        intervalLabel,
+        minutesLabel,
+        senderLabel,
+        recipientLabel,
+        secondRecipientLabel,
+        subjectLabel,
+        bodyLabel,
+        statusFrame,
         txtSmtpHost,
         txtSendSpan,
         txtSender,
@@ -62,9 +73,6 @@ public:
     virtual void setFocus(Ctl c) = 0;
     // The control that holds the window's keyboard focus; none when something else does.
     virtual std::optional<Ctl> focused() const = 0;
-
-    // Paints what has changed now, rather than when the event loop next comes round to it.
-    virtual void paintNow() = 0;
 };
 
 } // namespace vostrel

@@ -1,7 +1,6 @@
 #include "platform/qt_controls.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextDocument>
 
@@ -48,8 +47,6 @@ QString bodyText(const QPlainTextEdit *e) {
 void QtControls::add(Ctl c, QWidget *w) {
     w->setObjectName(QString::fromLatin1(ctlName(c)));
     m_widgets.insert(c, w);
-    if (w->metaObject()->indexOfSlot("showWaiting()") >= 0)
-        m_holdingBack.append(w);
 }
 
 QWidget *QtControls::widget(Ctl c) const {
@@ -118,14 +115,6 @@ std::optional<Ctl> QtControls::focused() const {
         if (it.value() == focus)
             return it.key();
     return std::nullopt;
-}
-
-void QtControls::paintNow() {
-    // What a widget holds back (the status line's text) goes into this paint.
-    for (QWidget *w : std::as_const(m_holdingBack))
-        if (w)
-            QMetaObject::invokeMethod(w, "showWaiting", Qt::DirectConnection);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 } // namespace vostrel

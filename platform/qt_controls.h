@@ -10,8 +10,7 @@ namespace vostrel {
 
 // Controls over the real widgets. A text goes through the widget's "text" property (a line
 // edit's, a label's, a button's, or that of a widget of the window's own that declares one),
-// but for txtData, a QPlainTextEdit, whose text is its document's. paintNow() also has a
-// widget that holds back what it shows (declaring a slot showWaiting()) show it.
+// but for txtData, a QPlainTextEdit, whose text is its document's.
 class QtControls final : public Controls {
 public:
     // The widget becomes the control c and takes its name.
@@ -26,11 +25,9 @@ public:
     void setEnabled(Ctl c, bool enabled) override;
     void setFocus(Ctl c) override;
     std::optional<Ctl> focused() const override;
-    void paintNow() override;
 
 private:
     QHash<Ctl, QPointer<QWidget>> m_widgets;
-    QList<QPointer<QWidget>> m_holdingBack; // the widgets with a slot showWaiting()
 };
 
 } // namespace vostrel

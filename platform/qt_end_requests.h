@@ -23,9 +23,6 @@ public:
     QtEndRequests(const QtEndRequests &) = delete;
     QtEndRequests &operator=(const QtEndRequests &) = delete;
 
-    // Whether the signals are caught; false when the socket pair could not be made.
-    bool ok() const { return m_notifier != nullptr; }
-
 private:
     void takeSignals();
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/qt_controls.h"
 #include "platform/qt_message_boxes.h"
 #include "platform/qt_services.h"
 #include "platform/qt_socket.h"
@@ -8,8 +9,9 @@
 namespace vostrel {
 
 // Qt's implementation of every program service, as main() puts the program together. The
-// boxes take the window as their parent once it stands.
+// window makes its widgets the controls; the boxes take it as their parent once it stands.
 struct QtProgramServices {
+    QtControls controls;
     QtMessageBoxes boxes;
     QtBeeper beeper;
     QtSleeper sleeper;
@@ -18,23 +20,21 @@ struct QtProgramServices {
     QtProcess process;
     QtLocalHost localHost;
     QtRandomSource random;
-    QtTimer timeSend;
+    QtTimer minuteTimer;
     QtTimer replyTimer;
     QtSocket sck1;
-
-    ProgramServices services() {
-        return {.boxes = boxes,
-                .beeper = beeper,
-                .sleeper = sleeper,
-                .clock = clock,
-                .deferrer = deferrer,
-                .process = process,
-                .localHost = localHost,
-                .random = random,
-                .timeSend = timeSend,
-                .replyTimer = replyTimer,
-                .sck1 = sck1};
-    }
+    Services services{.controls = controls,
+                      .boxes = boxes,
+                      .beeper = beeper,
+                      .sleeper = sleeper,
+                      .clock = clock,
+                      .deferrer = deferrer,
+                      .process = process,
+                      .localHost = localHost,
+                      .random = random,
+                      .minuteTimer = minuteTimer,
+                      .replyTimer = replyTimer,
+                      .sck1 = sck1};
 };
 
 } // namespace vostrel

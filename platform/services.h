@@ -17,37 +17,22 @@
 
 namespace vostrel {
 
-// The window services the logic reaches, one reference each. The window's timers and
-// socket are separate, handed to the parts that own their events.
+// Every service the program runs on, one reference each: what main() fills with Qt's and a
+// test with fakes. The logic reaches the window and the world through these alone.
 struct Services {
     Controls &controls;
     MessageBoxes &boxes;
     Beeper &beeper;
     Sleeper &sleeper;
     Clock &clock;
-    QLocale locale; // the user's: numbers are read in it
-    Deferrer &deferrer;
-    Process &process;
-    NarrowCodec codec;
-    LocalHost &localHost;
-    RandomSource &random;
-};
-
-// Everything the program runs on but the window's own controls: what main() builds of Qt
-// and hands to the window, and what a test builds of fakes.
-struct ProgramServices {
-    MessageBoxes &boxes;
-    Beeper &beeper;
-    Sleeper &sleeper;
-    Clock &clock;
     Deferrer &deferrer;
     Process &process;
     LocalHost &localHost;
     RandomSource &random;
-    Timer &timeSend;   // the minute timer
-    Timer &replyTimer; // the SMTP dialogue's reply time-outs
+    Timer &minuteTimer; // the minute timer
+    Timer &replyTimer;  // the SMTP dialogue's reply time-outs
     Socket &sck1;
-    QLocale locale = QLocale::system();
+    QLocale locale = QLocale::system(); // the user's: numbers are read in it
     NarrowCodec codec = NarrowCodec::system();
     QString programDir = {}; // where vostrel.ini lives; the program's own directory when empty
     quint16 smtpPort = 25;

@@ -3,23 +3,16 @@
 #include <limits>
 
 #include "platform/box_texts.h"
+#include "platform/control_table.h"
 #include "schedule/interval.h"
 
 namespace vostrel {
 
-namespace {
-
-constexpr Ctl inputControls[] = {Ctl::txtSmtpHost, Ctl::txtSendSpan, Ctl::txtSender,  Ctl::txtRcpt,
-                                 Ctl::txtRcpt2,    Ctl::txtSubject,  Ctl::chkSubject, Ctl::txtData};
-
-} // namespace
-
-SendSchedule::SendSchedule(SendPass &pass, Services &services, Timer &timeSend)
-    : m_pass(pass), m_sv(services), m_timeSend(timeSend) {
-    m_timeSend.setOnTimer([this] { timeSend_Timer(); });
+SendSchedule::SendSchedule(SendPass &pass, Services &services) : m_pass(pass), m_sv(services) {
+    m_sv.minuteTimer.setOnTimer([this] { onMinuteTick(); });
 }
 
-void SendSchedule::txtSendSpan_LostFocus() {
+void SendSchedule::onIntervalFieldLeft() {
     const std::optional<qint32> span =
         readRoundedDown(m_sv.controls.text(Ctl::txtSendSpan), m_sv.locale);
     if (span) {
@@ -32,7 +25,7 @@ void SendSchedule::txtSendSpan_LostFocus() {
     m_sv.controls.setFocus(Ctl::txtSendSpan);
 }
 
-void SendSchedule::timeSend_Timer() {
+void SendSchedule::onMinuteTick() {
     // A count at the smallest 32-bit value stays there: it can never reach a send anyway,
     // and lowering it further would overflow.
     if (m_sendCountdown == std::numeric_limits<qint32>::min())
@@ -56,17 +49,17 @@ void SendSchedule::settingsLoaded(qint32 minutes) {
 }
 
 void SendSchedule::stopTicking() {
-    m_timeSend.stop();
+    m_sv.minuteTimer.stop();
 }
 
-void SendSchedule::cmdStart_Click() {
-    m_timeSend.start(tickMs);
+void SendSchedule::start() {
+    m_sv.minuteTimer.start(tickMs);
     m_sv.controls.setEnabled(Ctl::cmdStop, true);
     m_sv.controls.setEnabled(Ctl::cmdStart, false);
     setInputsEnabled(false);
 }
 
-void SendSchedule::cmdStop_Click() {
+void SendSchedule::stop() {
     stopTicking();
     m_sv.controls.setEnabled(Ctl::cmdStart, true);
     m_sv.controls.setEnabled(Ctl::cmdStop, false);
@@ -75,8 +68,9 @@ void SendSchedule::cmdStop_Click() {
 }
 
 void SendSchedule::setInputsEnabled(bool enabled) {
-    for (Ctl c : inputControls)
-        m_sv.controls.setEnabled(c, enabled);
+    for (const ControlRow &row : controlTable)
+        if (row.lockedWhileScheduled)
+            m_sv.controls.setEnabled(row.name, enabled);
 }
 
 } // namespace vostrel

@@ -11,16 +11,20 @@ class SendSchedule {
 public:
     static constexpr int tickMs = 60000;
 
-    SendSchedule(SendPass &pass, Services &services, Timer &timeSend);
+    // Ticks on services.minuteTimer.
+    SendSchedule(SendPass &pass, Services &services);
     // The timer outlives the schedule: no tick reaches it after.
     ~SendSchedule() { stopTicking(); }
     SendSchedule(const SendSchedule &) = delete;
     SendSchedule &operator=(const SendSchedule &) = delete;
 
-    void txtSendSpan_LostFocus();
-    void timeSend_Timer();
-    void cmdStart_Click();
-    void cmdStop_Click();
+    // The interval field has lost the focus: its text becomes the interval, or a box says
+    // why it cannot.
+    void onIntervalFieldLeft();
+    void onMinuteTick();
+    // 開始 and 停止: the minute timer on and the inputs locked, or the other way round.
+    void start();
+    void stop();
 
     // The interval in force: both numbers take it.
     void takeInterval(qint32 minutes);
@@ -36,7 +40,7 @@ public:
 
 private:
     void setInputsEnabled(bool enabled);
-    // The one place timeSend stops.
+    // The one place minuteTimer stops.
     void stopTicking();
 
     qint32 m_sendSpan = 0;
@@ -44,7 +48,6 @@ private:
 
     SendPass &m_pass;
     Services &m_sv;
-    Timer &m_timeSend;
 };
 
 } // namespace vostrel

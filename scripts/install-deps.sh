@@ -10,7 +10,7 @@ case "${1:-run}" in
                    desktop-file-utils python3-gi gir1.2-gtk-3.0 hicolor-icon-theme
                    at-spi2-core python3-pyatspi dbus-daemon dbus-bin libglib2.0-bin orca bsdutils procps
                    weston sway jq kwin-wayland kwin-style-breeze mutter openbox icewm wmctrl strace
-                   libemail-mime-perl neomutt) ;;
+                   libemail-mime-perl neomutt libxcb-damage0-dev) ;;
   shot) packages+=(xvfb xauth imagemagick) ;;
   *) echo "usage: $0 run|test|shot" >&2; exit 2 ;;
 esac

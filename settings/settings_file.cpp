@@ -29,7 +29,11 @@ QByteArray formatSettingsFile(const SettingsValues &v, const TextCode &code) {
 }
 
 SettingsFileText decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &locale) {
-    DecodedText read = decodeText(bytes, {locale, NarrowCodec("CP932")});
+    DecodedText read = decodeText(bytes, {locale});
+    // Windows' Japanese only for what neither UTF-8 nor the locale's code reads whole: its
+    // converter (ICU's, a megabyte of tables) is loaded only then.
+    if (!read.complete)
+        read = decodeText(bytes, {locale, NarrowCodec("CP932")});
     const bool asciiAlone =
         std::all_of(bytes.begin(), bytes.end(), [](char b) { return quint8(b) < 0x80; });
     std::optional<TextCode> code;

@@ -16,11 +16,12 @@ constexpr int defaultInterval = 5;
 
 } // namespace
 
-SettingsStore::SettingsStore(SendSchedule &schedule, Services &services, QString programDir)
-    : m_schedule(schedule), m_sv(services), m_dir(std::move(programDir)) {}
+SettingsStore::SettingsStore(SendSchedule &schedule, Services &services)
+    : m_schedule(schedule), m_sv(services) {}
 
 QString SettingsStore::path() const {
-    const QString dir = m_dir.isEmpty() ? QCoreApplication::applicationDirPath() : m_dir;
+    const QString &given = m_sv.programDir;
+    const QString dir = given.isEmpty() ? QCoreApplication::applicationDirPath() : given;
     return dir + QLatin1Char('/') + fileName();
 }
 

@@ -16,8 +16,9 @@ class SettingsStore {
 public:
     static QString fileName() { return QStringLiteral("vostrel.ini"); }
 
-    // programDir: where vostrel.ini lives; the program's own directory when empty.
-    SettingsStore(SendSchedule &schedule, Services &services, QString programDir = {});
+    // vostrel.ini lives in services.programDir; in the program's own directory when that is
+    // empty.
+    SettingsStore(SendSchedule &schedule, Services &services);
 
     QString path() const;
 
@@ -35,7 +36,6 @@ private:
 
     SendSchedule &m_schedule;
     Services &m_sv;
-    QString m_dir;
     // The code of the file as it was read, or last written, where it has one of its own.
     std::optional<TextCode> m_fileCode;
     // The file as it was read, while it waits to be copied aside: bytes no code read.

@@ -10,7 +10,7 @@
 #include "app/qt_translations.h"
 #include "fakes/qt_services_with.h"
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 
 int main(int argc, char *argv[]) {
@@ -21,15 +21,16 @@ int main(int argc, char *argv[]) {
     // Qt's services, as main() puts them together, but a process end that only counts.
     vostrel::QtProgramServices qt;
     vostrel::fake::FakeProcess process;
-    vostrel::FrmMain window(vostrel::fake::qtServicesWith(
+    vostrel::ProgramLogic logic(vostrel::fake::qtServicesWith(
         qt, {.process = &process, .programDir = QString::fromLocal8Bit(argv[1])}));
-    std::printf("%d\n", int(window.schedule().sendSpan()));
+    vostrel::MainWindow window(qt.controls, logic);
+    std::printf("%d\n", int(logic.schedule.sendSpan()));
     // The buttons of a Yes/No box, as the program's boxes have them.
     QMessageBox box;
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     std::printf("%s|%s\n", box.button(QMessageBox::Yes)->text().toUtf8().constData(),
                 box.button(QMessageBox::No)->text().toUtf8().constData());
-    window.controls().setText(vostrel::Ctl::txtSubject, QStringLiteral("テ😀"));
+    qt.controls.setText(vostrel::Ctl::txtSubject, QStringLiteral("テ😀"));
     window.close();
     return process.ended == 1 ? 0 : 3;
 }

@@ -260,7 +260,11 @@ def probe(program, env, rows):
     finally:
         os.unlink(listing)
     said = {}
-    for line in p.stdout.decode("utf-8").splitlines():
+    # One JSON line a window, ended by LF; a field may hold U+0085 or U+2028, at which
+    # splitlines() would cut the line too.
+    for line in p.stdout.decode("utf-8").split("\n"):
+        if not line:
+            continue
         item = json.loads(line)
         said[item["dir"]] = item
     if p.returncode != 0 or len(said) != len(rows):

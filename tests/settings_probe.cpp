@@ -18,7 +18,7 @@
 #include <QTest>
 #include <cstdio>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/qt_translations.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
@@ -36,8 +36,8 @@ const std::pair<const char *, Ctl> fields[] = {
 
 // Types text into the field as a user does: a key press for each character, Return for a
 // line break. The body is typed into at its end.
-void type(FrmMain &window, Ctl field, const QString &text) {
-    QWidget *w = window.control(field);
+void type(QtControls &controls, Ctl field, const QString &text) {
+    QWidget *w = controls.widget(field);
     w->setFocus(Qt::OtherFocusReason);
     if (field == Ctl::txtData)
         QTest::keyClick(w, Qt::Key_End, Qt::ControlModifier);
@@ -71,19 +71,20 @@ int main(int argc, char *argv[]) {
         const QString dir = QString::fromLocal8Bit(parts[0]);
         {
             QtProgramServices qt; // the window's own, as the program's is
-            FrmMain window(fake::qtServicesWith(
+            ProgramLogic logic(fake::qtServicesWith(
                 qt, {.boxes = &boxes, .process = &process, .programDir = dir}));
+            MainWindow window(qt.controls, logic);
             window.show();
             if (!QTest::qWaitForWindowExposed(&window))
                 return 3;
             QJsonArray shown;
             for (const auto &[name, ctl] : fields)
-                shown.append(window.controls().text(ctl));
+                shown.append(qt.controls.text(ctl));
             const auto field = std::find_if(std::begin(fields), std::end(fields),
                                             [&](const auto &f) { return parts[1] == f.first; });
             if (field != std::end(fields))
-                type(window, field->second, QString::fromUtf8(QByteArray::fromHex(parts[2])));
-            const int check = int(window.controls().checkState(Ctl::chkSubject));
+                type(qt.controls, field->second, QString::fromUtf8(QByteArray::fromHex(parts[2])));
+            const int check = int(qt.controls.checkState(Ctl::chkSubject));
             window.close();
             QJsonArray shownBoxes;
             for (const fake::ShownBox &b : boxes.shown)

@@ -343,8 +343,8 @@ private Q_SLOTS:
         QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
     }
 
-    // What a pass shows, in turn: its start painted before the connection is asked for,
-    // then each status text after the command the reply called for.
+    // What a pass shows, in turn: its start before the connection is asked for, then each
+    // status text after the command the reply called for.
     void statusTextsAfterTheCommands() {
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
@@ -353,14 +353,12 @@ private Q_SLOTS:
             if (c == Ctl::lblStatus)
                 log.append("status " + text);
         };
-        rig.controls.onPaintNow = [&] { log.append("paint"); };
         rig.pass.sendMail(Recipient::First);
         runNormalSession(rig);
         for (QString &entry : log)
             if (entry.startsWith("send "))
                 entry = entry.left(9).trimmed();
         const QStringList expected = {"status 送信開始",
-                                      "paint",
                                       "connect mx:25",
                                       "status サーバに接続しました",
                                       "send HELO",

@@ -52,10 +52,10 @@ private Q_SLOTS:
         Rig rig;
         rig.schedule.takeInterval(earlier);
         for (int i = 0; i < 3; ++i) // three minutes of it have run
-            rig.schedule.timeSend_Timer();
+            rig.schedule.onMinuteTick();
         rig.controls.setText(Ctl::txtSendSpan, text);
         rig.controls.focus = Ctl::txtSender;
-        rig.schedule.txtSendSpan_LostFocus();
+        rig.schedule.onIntervalFieldLeft();
         QCOMPARE(rig.schedule.sendSpan(), inForce);
         QCOMPARE(rig.schedule.sendCountdown(), inForce == earlier ? earlier - 3 : inForce);
         QCOMPARE(rig.boxes.shown.size(), box ? 1 : 0);
@@ -97,12 +97,12 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
         rig.schedule.takeInterval(span);
-        rig.schedule.cmdStart_Click();
+        rig.schedule.start();
         QCOMPARE(rig.sck1.connects, 0); // nothing at start
         QList<int> got;
         for (int tick = 1; tick <= ticks; ++tick) {
             const int before = rig.sck1.connects;
-            rig.timeSend.fire();
+            rig.minuteTimer.fire();
             if (rig.sck1.connects != before)
                 got.append(tick);
         }
@@ -111,47 +111,47 @@ private Q_SLOTS:
 
     void timerPeriodAndFreshStart() {
         Rig rig;
-        rig.schedule.cmdStart_Click();
-        QVERIFY(rig.timeSend.active);
-        QCOMPARE(rig.timeSend.interval, 60000);
-        rig.schedule.cmdStop_Click();
-        QVERIFY(!rig.timeSend.active);
-        rig.schedule.cmdStart_Click();
-        QCOMPARE(rig.timeSend.starts, 2); // each start is a fresh period
+        rig.schedule.start();
+        QVERIFY(rig.minuteTimer.active);
+        QCOMPARE(rig.minuteTimer.interval, 60000);
+        rig.schedule.stop();
+        QVERIFY(!rig.minuteTimer.active);
+        rig.schedule.start();
+        QCOMPARE(rig.minuteTimer.starts, 2); // each start is a fresh period
     }
 
     void stopKeepsRemainingCount() {
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
         rig.controls.setText(Ctl::txtSendSpan, "10");
-        rig.schedule.txtSendSpan_LostFocus();
-        rig.schedule.cmdStart_Click();
-        rig.timeSend.fire();
-        rig.timeSend.fire();
-        rig.schedule.cmdStop_Click();
-        rig.timeSend.fire(); // a stopped timer does not tick
-        rig.schedule.cmdStart_Click();
+        rig.schedule.onIntervalFieldLeft();
+        rig.schedule.start();
+        rig.minuteTimer.fire();
+        rig.minuteTimer.fire();
+        rig.schedule.stop();
+        rig.minuteTimer.fire(); // a stopped timer does not tick
+        rig.schedule.start();
         int ticks = 0;
         while (rig.sck1.connects == 0 && ticks < 100) {
-            rig.timeSend.fire();
+            rig.minuteTimer.fire();
             ++ticks;
         }
         QCOMPARE(ticks, 8);
         // Leaving the field, even unchanged, sets the count back to the full interval.
-        rig.schedule.cmdStop_Click();
-        rig.timeSend.active = true;
-        rig.timeSend.fire();
-        rig.timeSend.fire();
-        rig.schedule.txtSendSpan_LostFocus();
+        rig.schedule.stop();
+        rig.minuteTimer.active = true;
+        rig.minuteTimer.fire();
+        rig.minuteTimer.fire();
+        rig.schedule.onIntervalFieldLeft();
         QCOMPARE(rig.schedule.sendCountdown(), 10);
     }
 
     void smallestCountHolds() {
         Rig rig;
         rig.schedule.takeInterval(std::numeric_limits<qint32>::min() + 1);
-        rig.schedule.cmdStart_Click();
+        rig.schedule.start();
         for (int i = 0; i < 3; ++i)
-            rig.timeSend.fire();
+            rig.minuteTimer.fire();
         QCOMPARE(rig.schedule.sendCountdown(), std::numeric_limits<qint32>::min());
         QCOMPARE(rig.sck1.connects, 0);
     }
@@ -165,14 +165,14 @@ private Q_SLOTS:
                                    Ctl::txtRcpt,     Ctl::txtRcpt2,    Ctl::txtSubject,
                                    Ctl::chkSubject,  Ctl::txtData};
         const QList<Ctl> untouched = {Ctl::cmdSendTest, Ctl::cmdClose, Ctl::cmdVer};
-        rig.schedule.cmdStart_Click();
+        rig.schedule.start();
         for (Ctl c : inputs)
             QVERIFY2(!rig.controls.isEnabled(c), ctlName(c));
         QVERIFY(!rig.controls.isEnabled(Ctl::cmdStart));
         QVERIFY(rig.controls.isEnabled(Ctl::cmdStop));
         for (Ctl c : untouched)
             QVERIFY2(rig.controls.isEnabled(c), ctlName(c));
-        rig.schedule.cmdStop_Click();
+        rig.schedule.stop();
         for (Ctl c : inputs)
             QVERIFY2(rig.controls.isEnabled(c), ctlName(c)); // txtSubject too
         QVERIFY(rig.controls.isEnabled(Ctl::cmdStart));
@@ -185,13 +185,13 @@ private Q_SLOTS:
         rig.setFields("mx", "a@b", "c@d");
         rig.schedule.takeInterval(5);
         for (int i = 0; i < 4; ++i) // one minute to go
-            rig.schedule.timeSend_Timer();
+            rig.schedule.onMinuteTick();
         rig.pass.sendMail(Recipient::First);
         rig.sck1.serverConnects();
         rig.sck1.serverSends("220 hi\r\n");
         QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO pc17.example.test\r\n"));
-        rig.schedule.cmdStart_Click();
-        rig.timeSend.fire();
+        rig.schedule.start();
+        rig.minuteTimer.fire();
         QCOMPARE(rig.sck1.connects, 2);
         QCOMPARE(rig.sck1.log.filter("close").size(), 1);
         QVERIFY(rig.sck1.connected); // the new pass awaits its greeting
@@ -204,10 +204,10 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields("mx", "a@b", "c@d");
         rig.schedule.takeInterval(1);
-        rig.schedule.cmdStart_Click();
+        rig.schedule.start();
         rig.controls.setText(Ctl::txtSendSpan, "x");
-        rig.boxes.whileShown = [&](qsizetype) { rig.timeSend.fire(); };
-        rig.schedule.txtSendSpan_LostFocus();
+        rig.boxes.whileShown = [&](qsizetype) { rig.minuteTimer.fire(); };
+        rig.schedule.onIntervalFieldLeft();
         QCOMPARE(rig.sck1.connects, 1);
     }
 };

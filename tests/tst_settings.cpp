@@ -501,14 +501,14 @@ private Q_SLOTS:
             writeFile(path, file);
         const QString files = dir.path();
         Rig rig({.programDir = files});
-        rig.timeSend.active = true;
+        rig.minuteTimer.active = true;
         rig.store.load();
         QCOMPARE(fieldValues(rig.controls), fields);
         QCOMPARE(rig.schedule.sendSpan(), span);
         QCOMPARE(rig.schedule.sendCountdown(), span);
         QCOMPARE(rig.controls.isEnabled(Ctl::txtSubject),
                  fields.subjectCheck == CheckState::Unchecked);
-        QVERIFY(!rig.timeSend.active);
+        QVERIFY(!rig.minuteTimer.active);
         QVERIFY(!rig.controls.isEnabled(Ctl::cmdStop));
         QVERIFY(rig.boxes.shown.isEmpty());
         if (file == "<none>")

@@ -1,11 +1,10 @@
 #include <QApplication>
-#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/box_presser.h"
 #include "fakes/fakes.h"
 #include "fakes/scripted_smtp_server.h"
@@ -36,12 +35,12 @@ struct Window : WindowRig {
         w->show();
     }
     QString status() { return controls().text(Ctl::lblStatus); }
-    bool sendTestEnabled() { return w->control(Ctl::cmdSendTest)->isEnabled(); }
-    void clickSendTest() { QTest::mouseClick(w->control(Ctl::cmdSendTest), Qt::LeftButton); }
-    // The schedule started with a send due on every tick of timeSend.
+    bool sendTestEnabled() { return get(Ctl::cmdSendTest)->isEnabled(); }
+    void clickSendTest() { QTest::mouseClick(get(Ctl::cmdSendTest), Qt::LeftButton); }
+    // The schedule started with a send due on every tick of minuteTimer.
     void startSendingOnEveryTick() {
-        w->schedule().takeInterval(1);
-        QTest::mouseClick(w->control(Ctl::cmdStart), Qt::LeftButton);
+        logic.schedule.takeInterval(1);
+        QTest::mouseClick(get(Ctl::cmdStart), Qt::LeftButton);
     }
 };
 
@@ -56,7 +55,6 @@ private Q_SLOTS:
     void outageOpensOneBox();
     void recoveryDropsTheKeptFailure();
     void ticksDuringAWarningBoxCollapse();
-    void statusLinePaintsOnlyWhenItsMomentComes();
 };
 
 void TstWindowFailures::oneBoxAndAlive_data() {
@@ -163,7 +161,7 @@ void TstWindowFailures::outageOpensOneBox() {
     Window win(server.port());
     win.controls().setText(Ctl::txtSmtpHost, "127.0.0.2");
     win.startSendingOnEveryTick();
-    QVERIFY(win.timeSend.active);
+    QVERIFY(win.minuteTimer.active);
 
     BoxPresser presser(1000000); // the user is away
     constexpr int ticks = 40;
@@ -175,13 +173,13 @@ void TstWindowFailures::outageOpensOneBox() {
         // One tick each time the last send has failed, then the user comes back.
         if (ticked < ticks) {
             ++ticked;
-            win.timeSend.fire();
+            win.minuteTimer.fire();
         } else if (boxesWhileAway < 0) {
             boxesWhileAway = int(presser.seen.size());
             presser.holdMs = 0;
         }
     };
-    win.timeSend.fire(); // the first failure opens the box
+    win.minuteTimer.fire(); // the first failure opens the box
     QTRY_VERIFY_WITH_TIMEOUT(boxesWhileAway >= 0, 20000);
     QCOMPARE(boxesWhileAway, 1);
 
@@ -193,7 +191,7 @@ void TstWindowFailures::outageOpensOneBox() {
              (QStringList{box_texts::titleSocketError(), box_texts::titleSocketError()}));
     QCOMPARE(win.sounds.count("beep"), 6);
     // The schedule kept running.
-    QVERIFY(win.timeSend.active);
+    QVERIFY(win.minuteTimer.active);
 }
 
 void TstWindowFailures::recoveryDropsTheKeptFailure() {
@@ -212,12 +210,12 @@ void TstWindowFailures::recoveryDropsTheKeptFailure() {
         switch (phase) {
         case Failing: // the box is open: one more failure, kept for it
             phase = Kept;
-            win.timeSend.fire();
+            win.minuteTimer.fire();
             return;
         case Kept: // the server is back
             phase = Recovered;
             win.controls().setText(Ctl::txtSmtpHost, "127.0.0.1");
-            win.timeSend.fire();
+            win.minuteTimer.fire();
             return;
         case Recovered:
             if (win.status().endsWith(QStringLiteral("送信完了")))
@@ -225,7 +223,7 @@ void TstWindowFailures::recoveryDropsTheKeptFailure() {
             return;
         }
     };
-    win.timeSend.fire();
+    win.minuteTimer.fire();
     QTRY_VERIFY_WITH_TIMEOUT(presser.holdMs == 0 && !presser.boxOpen(), 20000);
     QCOMPARE(server.messagesAccepted(), 1);
     QTest::qWait(200);
@@ -249,12 +247,12 @@ void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
             return;
         if (ticked < 50) {
             ++ticked;
-            win.timeSend.fire();
+            win.minuteTimer.fire();
         } else {
             presser.holdMs = 0;
         }
     };
-    win.timeSend.fire();
+    win.minuteTimer.fire();
     QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 20000);
     QTest::qWait(100);
     // The warning of the pass that was asked for first, and of the one held meanwhile.
@@ -263,40 +261,6 @@ void TstWindowFailures::ticksDuringAWarningBoxCollapse() {
         QCOMPARE(box.text, QString("送信者には、メールアドレスを記入してください。"));
     QVERIFY(server.connections() <= 2);
     QCOMPARE(server.messagesAccepted(), 1);
-}
-
-void TstWindowFailures::statusLinePaintsOnlyWhenItsMomentComes() {
-    // A pass paints what its start changes (送信テスト turned off) before it asks for the
-    // connection, so that no paint holds up the answer to the greeting; the status line's
-    // texts go on screen a moment later, and the last one does.
-    ScriptedSmtpServer server;
-    Window win(server.port());
-    QVERIFY(QTest::qWaitForWindowExposed(win.w.get()));
-    auto *status = static_cast<QLabel *>(win.w->control(Ctl::lblStatus)); // what shows
-    QWidget *sendTest = win.w->control(Ctl::cmdSendTest);
-    struct AtPaint : QObject {
-        ScriptedSmtpServer *server;
-        QWidget *sendTest;
-        bool offPainted = false;
-        QByteArray sentByThen;
-        bool eventFilter(QObject *watched, QEvent *event) override {
-            if (watched == sendTest && event->type() == QEvent::Paint && !offPainted &&
-                !sendTest->isEnabled()) {
-                offPainted = true;
-                sentByThen = server->sentSoFar();
-            }
-            return false;
-        }
-    } atPaint;
-    atPaint.server = &server;
-    atPaint.sendTest = sendTest;
-    sendTest->installEventFilter(&atPaint);
-
-    win.clickSendTest();
-    QVERIFY(atPaint.offPainted);
-    QCOMPARE(atPaint.sentByThen, QByteArray());
-    QTRY_COMPARE_WITH_TIMEOUT(win.status(), QString(" 9時 05分 送信完了"), 10000);
-    QTRY_COMPARE(status->text(), win.status());
 }
 
 QTEST_MAIN(TstWindowFailures)

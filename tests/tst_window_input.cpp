@@ -134,14 +134,14 @@ private Q_SLOTS:
             QCOMPARE(QApplication::focusWidget(), sendTest);
             accepted = 2;
         }
-        win.w->schedule().takeInterval(1);
+        win.logic.schedule.takeInterval(1);
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         QWidget *close = win.get(Ctl::cmdClose);
         close->setFocus();
         QCOMPARE(QApplication::focusWidget(), close);
         QList<QWidget *> focusDuring;
         server.setBeforeReplying([&](int) { focusDuring.append(QApplication::focusWidget()); });
-        win.timeSend.fire();
+        win.minuteTimer.fire();
         QTRY_COMPARE_WITH_TIMEOUT(server.messagesAccepted(), accepted + 2, 10000);
         QTRY_VERIFY_WITH_TIMEOUT(sendTest->isEnabled(), 10000);
         QCOMPARE(QApplication::focusWidget(), close);

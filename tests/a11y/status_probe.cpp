@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <unistd.h>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
 
@@ -19,8 +19,9 @@ int main(int argc, char *argv[]) {
         QFile::copy(QFile::decodeName(ini), dir.filePath(QStringLiteral("vostrel.ini")));
     vostrel::QtProgramServices qt;
     vostrel::fake::FakeProcess process;
-    vostrel::FrmMain window(
+    vostrel::ProgramLogic logic(
         vostrel::fake::qtServicesWith(qt, {.process = &process, .programDir = dir.path()}));
+    vostrel::MainWindow window(qt.controls, logic);
     window.show();
     window.activateWindow();
 
@@ -36,7 +37,7 @@ int main(int argc, char *argv[]) {
         }
         input.append(buffer, n);
         for (qsizetype end; (end = input.indexOf('\n')) >= 0; input.remove(0, end + 1))
-            window.controls().setText(vostrel::Ctl::lblStatus, QString::fromUtf8(input.left(end)));
+            qt.controls.setText(vostrel::Ctl::lblStatus, QString::fromUtf8(input.left(end)));
     });
     return app.exec();
 }

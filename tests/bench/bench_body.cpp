@@ -28,7 +28,7 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
 #include "fakes/scripted_smtp_server.h"
@@ -166,6 +166,7 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
     fake::ScriptedSmtpServer server;
     fake::FakeMessageBoxes boxes;
     QtProgramServices qt; // outlives the window that runs on it
+    std::unique_ptr<ProgramLogic> logic;
     std::unique_ptr<QWidget> window;
     QPlainTextEdit *floorEdit = nullptr;
     if (mode == "window") {
@@ -176,8 +177,9 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
                    body + "\r\n")
                       .toUtf8());
         ini.close();
-        window = std::make_unique<FrmMain>(fake::qtServicesWith(
+        logic = std::make_unique<ProgramLogic>(fake::qtServicesWith(
             qt, {.boxes = &boxes, .programDir = dir.path(), .smtpPort = server.port()}));
+        window = std::make_unique<MainWindow>(qt.controls, *logic);
     } else {
         window = std::make_unique<QWidget>();
         window->setFixedSize(312, 493);
@@ -205,9 +207,9 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
     auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
     app->measuring = true;
     const qint64 cpu0 = threadCpuUs();
-    if (auto *w = qobject_cast<FrmMain *>(window.get())) {
-        static_cast<QPushButton *>(w->control(Ctl::cmdSendTest))->click();
-        while (!w->controls().text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")) &&
+    if (logic) {
+        static_cast<QPushButton *>(qt.controls.widget(Ctl::cmdSendTest))->click();
+        while (!qt.controls.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")) &&
                boxes.shown.isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     } else {

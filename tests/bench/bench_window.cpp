@@ -27,7 +27,7 @@
 #include <pthread.h>
 #include <sched.h>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "app/status_line.h"
 #include "fakes/fakes.h"
 #include "fakes/qt_services_with.h"
@@ -113,10 +113,11 @@ void waitForSessions(const TimingServer &server, int n) {
 class WindowClient {
 public:
     explicit WindowClient(quint16 port) {
-        m_window = std::make_unique<FrmMain>(fake::qtServicesWith(
+        m_logic = std::make_unique<ProgramLogic>(fake::qtServicesWith(
             m_qt, {.boxes = &m_boxes, .programDir = m_dir.path(), .smtpPort = port}));
-        m_window->controls().setText(Ctl::txtSmtpHost, QStringLiteral("127.0.0.1"));
-        m_window->controls().setText(Ctl::txtData, QStringLiteral("hello"));
+        m_window = std::make_unique<MainWindow>(m_qt.controls, *m_logic);
+        m_qt.controls.setText(Ctl::txtSmtpHost, QStringLiteral("127.0.0.1"));
+        m_qt.controls.setText(Ctl::txtData, QStringLiteral("hello"));
         m_window->show();
         QCoreApplication::processEvents();
     }
@@ -124,8 +125,8 @@ public:
     // False when the pass failed.
     // With calm, the window is left alone until its status line has painted.
     bool pass(bool calm) {
-        auto *sendTest = static_cast<QPushButton *>(m_window->control(Ctl::cmdSendTest));
-        Controls &c = m_window->controls();
+        auto *sendTest = static_cast<QPushButton *>(m_qt.controls.widget(Ctl::cmdSendTest));
+        Controls &c = m_qt.controls;
         sendTest->click();
         while (!c.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")) &&
                m_boxes.shown.isEmpty())
@@ -149,7 +150,8 @@ private:
     QTemporaryDir m_dir;
     fake::FakeMessageBoxes m_boxes;
     QtProgramServices m_qt;
-    std::unique_ptr<FrmMain> m_window;
+    std::unique_ptr<ProgramLogic> m_logic;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 // The floor with a window: a bare Qt window of the design's size, in the window's font, whose

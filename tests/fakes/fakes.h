@@ -52,14 +52,8 @@ public:
     }
     std::optional<Ctl> focused() const override { return focus; }
 
-    void paintNow() override {
-        if (onPaintNow)
-            onPaintNow();
-    }
-
     std::function<void(Ctl)> onClick;
     std::function<void(Ctl, const QString &)> onSetText;
-    std::function<void()> onPaintNow;
     std::optional<Ctl> focus = Ctl::txtSmtpHost;
     std::optional<Ctl> focusAfterDisable = Ctl::cmdClose;
     QList<Ctl> focusCalls;

@@ -25,22 +25,33 @@ struct LoopbackPass {
     FakeProcess process;
     QtLocalHost localHost; // the machine's own name, as the program gives it
     QtRandomSource random;
-    Services sv;
+    FakeTimer minuteTimer;
     FakeTimer fakeReplyTimer;
     QtTimer qtReplyTimer;
     QtSocket sck1;
+    Services sv;
     SendPass sendPass;
 
     // codePage: the wire's.
     LoopbackPass(quint16 port, Timeouts timeouts = FakeTimeouts,
                  const QByteArray &codePage = "UTF-8")
-        : sv{controls,  boxes,   beeper,
-             sleeper,   clock,   QLocale::c(),
-             deferrer,  process, NarrowCodec(codePage),
-             localHost, random},
-          sendPass(sv, sck1,
-                   timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer,
-                   port) {
+        : sv{.controls = controls,
+             .boxes = boxes,
+             .beeper = beeper,
+             .sleeper = sleeper,
+             .clock = clock,
+             .deferrer = deferrer,
+             .process = process,
+             .localHost = localHost,
+             .random = random,
+             .minuteTimer = minuteTimer,
+             .replyTimer =
+                 timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer,
+             .sck1 = sck1,
+             .locale = QLocale::c(),
+             .codec = NarrowCodec(codePage),
+             .smtpPort = port},
+          sendPass(sv, sv.sck1, sv.replyTimer, sv.smtpPort) {
         controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
         controls.setText(Ctl::txtSender, "me@example.com");
         controls.setText(Ctl::txtRcpt, "you@example.org");

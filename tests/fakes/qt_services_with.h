@@ -12,8 +12,9 @@ struct InPlaceOfQt {
     QString programDir = {};
     quint16 smtpPort = 25;
 };
-inline ProgramServices qtServicesWith(QtProgramServices &qt, const InPlaceOfQt &o) {
-    return {.boxes = o.boxes ? *o.boxes : static_cast<MessageBoxes &>(qt.boxes),
+inline Services qtServicesWith(QtProgramServices &qt, const InPlaceOfQt &o) {
+    return {.controls = qt.controls,
+            .boxes = o.boxes ? *o.boxes : static_cast<MessageBoxes &>(qt.boxes),
             .beeper = qt.beeper,
             .sleeper = qt.sleeper,
             .clock = qt.clock,
@@ -21,7 +22,7 @@ inline ProgramServices qtServicesWith(QtProgramServices &qt, const InPlaceOfQt &
             .process = o.process ? *o.process : static_cast<Process &>(qt.process),
             .localHost = qt.localHost,
             .random = qt.random,
-            .timeSend = qt.timeSend,
+            .minuteTimer = qt.minuteTimer,
             .replyTimer = qt.replyTimer,
             .sck1 = qt.sck1,
             .programDir = o.programDir,

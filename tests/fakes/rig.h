@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/program_logic.h"
+#include "app/subject_box.h"
 #include "fakes/fakes.h"
 
 namespace vostrel::fake {
@@ -23,7 +24,7 @@ struct Rig {
     FakeProcess process;
     FakeLocalHost localHost;
     FakeRandomSource random;
-    FakeTimer timeSend;
+    FakeTimer minuteTimer;
     FakeTimer replyTimer;
     FakeSocket sck1;
     ProgramLogic logic;
@@ -33,23 +34,24 @@ struct Rig {
 
     Rig() : Rig(Options{}) {}
     explicit Rig(const Options &o)
-        : logic(controls, {.boxes = boxes,
-                           .beeper = beeper,
-                           .sleeper = sleeper,
-                           .clock = clock,
-                           .deferrer = deferrer,
-                           .process = process,
-                           .localHost = localHost,
-                           .random = random,
-                           .timeSend = timeSend,
-                           .replyTimer = replyTimer,
-                           .sck1 = sck1,
-                           .locale = QLocale::c(),
-                           .codec = NarrowCodec(o.codePage),
-                           .programDir = o.programDir}) {
+        : logic({.controls = controls,
+                 .boxes = boxes,
+                 .beeper = beeper,
+                 .sleeper = sleeper,
+                 .clock = clock,
+                 .deferrer = deferrer,
+                 .process = process,
+                 .localHost = localHost,
+                 .random = random,
+                 .minuteTimer = minuteTimer,
+                 .replyTimer = replyTimer,
+                 .sck1 = sck1,
+                 .locale = QLocale::c(),
+                 .codec = NarrowCodec(o.codePage),
+                 .programDir = o.programDir}) {
         controls.onClick = [this](Ctl c) {
             if (c == Ctl::chkSubject)
-                logic.chkSubject_Click();
+                applySubjectBoxRule(controls);
         };
     }
 

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <memory>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/fakes.h"
 #include "platform/qt_program_services.h"
 
@@ -36,33 +36,37 @@ struct WindowRig {
     FakeProcess process;
     QtLocalHost localHost;
     QtRandomSource random;
-    FakeTimer timeSend;
+    FakeTimer minuteTimer;
     FakeTimer replyTimer;
     QtTimer qtReplyTimer;
     QtSocket sck1;
-    std::unique_ptr<FrmMain> w;
+    QtControls qtControls; // the window's widgets
+    ProgramLogic logic;
+    std::unique_ptr<MainWindow> w;
 
     WindowRig() : WindowRig(Options{}) {}
-    explicit WindowRig(const Options &o) : sck1(o.lingerMs) {
+    explicit WindowRig(const Options &o)
+        : sck1(o.lingerMs),
+          logic({.controls = qtControls,
+                 .boxes = o.realBoxes ? static_cast<MessageBoxes &>(qtBoxes) : boxes,
+                 .beeper = beeper,
+                 .sleeper = sleeper,
+                 .clock = clock,
+                 .deferrer = deferrer,
+                 .process = process,
+                 .localHost = localHost,
+                 .random = random,
+                 .minuteTimer = minuteTimer,
+                 .replyTimer = o.fakeReplyTimer ? static_cast<Timer &>(replyTimer) : qtReplyTimer,
+                 .sck1 = sck1,
+                 .programDir = dir.path(),
+                 .smtpPort = o.smtpPort}) {
         if (!o.ini.isEmpty()) {
             QFile f(iniPath());
             if (f.open(QIODevice::WriteOnly))
                 f.write(o.ini);
         }
-        w = std::make_unique<FrmMain>(ProgramServices{
-            .boxes = o.realBoxes ? static_cast<MessageBoxes &>(qtBoxes) : boxes,
-            .beeper = beeper,
-            .sleeper = sleeper,
-            .clock = clock,
-            .deferrer = deferrer,
-            .process = process,
-            .localHost = localHost,
-            .random = random,
-            .timeSend = timeSend,
-            .replyTimer = o.fakeReplyTimer ? static_cast<Timer &>(replyTimer) : qtReplyTimer,
-            .sck1 = sck1,
-            .programDir = dir.path(),
-            .smtpPort = o.smtpPort});
+        w = std::make_unique<MainWindow>(qtControls, logic);
         qtBoxes.setParent(w.get());
     }
 
@@ -71,8 +75,10 @@ struct WindowRig {
         QApplication::setActiveWindow(w.get());
         return QTest::qWaitForWindowActive(w.get());
     }
-    Controls &controls() { return w->controls(); }
-    template <typename T = QWidget> T *get(Ctl c) const { return static_cast<T *>(w->control(c)); }
+    Controls &controls() { return qtControls; }
+    template <typename T = QWidget> T *get(Ctl c) const {
+        return static_cast<T *>(qtControls.widget(c));
+    }
     QString iniPath() const { return dir.filePath("vostrel.ini"); }
     QByteArray ini() const {
         QFile f(iniPath());

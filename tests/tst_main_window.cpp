@@ -17,12 +17,13 @@
 #include <QWindow>
 #include <memory>
 
-#include "app/frm_main.h"
+#include "app/main_window.h"
 #include "fakes/box_presser.h"
 #include "fakes/fakes.h"
 #include "fakes/scripted_smtp_server.h"
 #include "fakes/smtp_sink.h"
 #include "fakes/window_rig.h"
+#include "platform/control_table.h"
 #include <QStyleOptionButton>
 
 using namespace vostrel;
@@ -38,15 +39,34 @@ QLineEdit *spanHolding(WindowRig &win, const QString &typed) {
     return span;
 }
 
+// The control stands where the design (in twips) puts it. A check box is as tall as its font
+// needs, never less than designed; a caption that its font makes taller stays level with its
+// field.
+void checkPlace(const QWidget *c, const QRect &twips) {
+    const QRect design(twips.x() / 15, twips.y() / 15, twips.width() / 15, twips.height() / 15);
+    if (qobject_cast<const QCheckBox *>(c)) {
+        QCOMPARE(c->pos(), design.topLeft());
+        QCOMPARE(c->width(), design.width());
+        QVERIFY(c->height() >= design.height());
+    } else if (qobject_cast<const QLabel *>(c) && c->height() != design.height()) {
+        QCOMPARE(c->x(), design.x());
+        QCOMPARE(c->width(), design.width());
+        QVERIFY(c->height() > design.height());
+        QVERIFY(qAbs(c->geometry().center().y() - design.center().y()) <= 1);
+    } else {
+        QCOMPARE(c->geometry(), design);
+    }
+}
+
 } // namespace
 
-class TstFrmMain : public QObject {
+class TstMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initialState() {
         WindowRig win;
         QVERIFY(win.showActive());
-        FrmMain &w = *win.w;
+        MainWindow &w = *win.w;
         QCOMPARE(w.windowTitle(), QString("Vostrel"));
         QVERIFY(!w.windowIcon().isNull());
         QCOMPARE(w.size(), QSize(312, 493));
@@ -70,75 +90,65 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(win.iniPath()));
     }
 
+    // Every control as the window's table designs it: its frame, its place, its caption, the
+    // window's font.
     void design_data() {
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QRect>("rect"); // in twips, relative to the parent
-        QTest::addColumn<QString>("caption");
-        const auto row = [](const char *name, QRect r, const QString &caption = {}) {
-            QTest::newRow(name) << QString(name) << r << caption;
-        };
-        row("frameConf", {300, 180, 3255, 1215}, "設定");
-        row("Label1", {180, 360, 1275, 195}, "smtpサーバ：");
-        row("txtSmtpHost", {1260, 300, 1695, 270});
-        row("Label4", {180, 720, 1095, 195}, "送信間隔\u3000：");
-        row("txtSendSpan", {1260, 660, 675, 270});
-        row("Label5", {2040, 720, 675, 195}, "分毎");
-        row("cmdVer", {3600, 300, 915, 255}, "Version");
-        row("Label2", {300, 1620, 735, 195}, "送信者：");
-        row("txtSender", {1020, 1560, 3435, 270});
-        row("Label7", {300, 1980, 735, 195}, "宛先\u3000：");
-        row("txtRcpt", {1020, 1920, 3435, 270});
-        row("Label8", {300, 2340, 735, 195}, "宛先２：");
-        row("txtRcpt2", {1020, 2280, 3435, 270});
-        row("Label3", {300, 2700, 735, 195}, "件名\u3000：");
-        row("txtSubject", {1020, 2640, 3435, 270});
-        row("chkSubject", {1020, 3000, 2535, 195}, "件名を送信時間にする(&J)");
-        row("Label6", {240, 3240, 495, 195}, "本文");
-        row("txtData", {240, 3480, 4155, 2055});
-        row("cmdStart", {360, 5640, 1755, 315}, "開始(&S)");
-        row("cmdStop", {2520, 5640, 1755, 315}, "停止(&P)");
-        row("cmdSendTest", {360, 6060, 1755, 315}, "送信テスト(&T)");
-        row("cmdClose", {2520, 6060, 1755, 315}, "閉じる(&C)");
-        row("Frame1", {240, 6540, 4155, 675}, "状態");
-        row("lblStatus", {300, 300, 3795, 255});
+        QTest::addColumn<int>("row");
+        for (const ControlRow &row : controlTable)
+            QTest::addRow("%s", ctlName(row.name)) << int(&row - controlTable);
     }
     void design() {
-        QFETCH(QString, name);
-        QFETCH(QRect, rect);
-        QFETCH(QString, caption);
+        QFETCH(int, row);
+        const ControlRow &r = controlTable[row];
         WindowRig win;
-        QWidget *c = win.w->findChild<QWidget *>(name);
+        QWidget *c = win.w->findChild<QWidget *>(ctlName(r.name));
         QVERIFY(c);
-        const QRect design(rect.x() / 15, rect.y() / 15, rect.width() / 15, rect.height() / 15);
-        if (qobject_cast<QCheckBox *>(c)) {
-            // Its place and width; as tall as its font needs, never less than designed.
-            QCOMPARE(c->pos(), design.topLeft());
-            QCOMPARE(c->width(), design.width());
-            QVERIFY(c->height() >= design.height());
-        } else if (qobject_cast<QLabel *>(c) && c->height() != design.height()) {
-            // A label that its font makes taller stays level with its field.
-            QCOMPARE(c->x(), design.x());
-            QCOMPARE(c->width(), design.width());
-            QVERIFY(c->height() > design.height());
-            QVERIFY(qAbs(c->geometry().center().y() - design.center().y()) <= 1);
-        } else {
-            QCOMPARE(c->geometry(), design);
-        }
+        QCOMPARE(c->parentWidget()->objectName(), QString(r.frame ? ctlName(*r.frame) : "form"));
+        checkPlace(c, r.place);
+        if (QTest::currentTestFailed())
+            return;
         QString shown;
         if (auto *b = qobject_cast<QAbstractButton *>(c))
             shown = b->text();
-        else if (auto *l = qobject_cast<QLabel *>(c))
-            shown = l->text();
         else if (auto *g = qobject_cast<QGroupBox *>(c))
             shown = g->title();
-        else if (auto *e = qobject_cast<QLineEdit *>(c))
-            shown = e->text().isEmpty() ? QString() : QStringLiteral("<text>");
-        if (name == "txtSmtpHost" || name == "txtSendSpan" || name == "txtSender" ||
-            name == "txtRcpt")
-            shown.clear(); // filled by the load, not by the design
-        QCOMPARE(shown, caption);
+        else if (r.kind == ControlKind::Label)
+            shown = static_cast<QLabel *>(c)->text();
+        QCOMPARE(shown, r.caption.toString());
         // One font for the window and every control on it.
         QCOMPARE(c->font(), win.w->font());
+    }
+
+    // The design's own figures where they are the point: twips made pixels, places within a
+    // frame, the ideographic spaces of the captions.
+    void designFigures_data() {
+        QTest::addColumn<Ctl>("control");
+        QTest::addColumn<QRect>("pixels"); // within its parent
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("interval, in the settings frame")
+            << Ctl::txtSendSpan << QRect(84, 44, 45, 18) << QString();
+        QTest::newRow("its caption")
+            << Ctl::intervalLabel << QRect(12, 48, 73, 13) << QString("送信間隔\u3000：");
+        QTest::newRow("the recipient's caption")
+            << Ctl::recipientLabel << QRect(20, 132, 49, 13) << QString("宛先\u3000：");
+        QTest::newRow("the subject's caption")
+            << Ctl::subjectLabel << QRect(20, 180, 49, 13) << QString("件名\u3000：");
+        QTest::newRow("the body") << Ctl::txtData << QRect(16, 232, 277, 137) << QString();
+        QTest::newRow("the status line, in its frame")
+            << Ctl::lblStatus << QRect(20, 20, 253, 17) << QString();
+    }
+    void designFigures() {
+        QFETCH(Ctl, control);
+        QFETCH(QRect, pixels);
+        QFETCH(QString, caption);
+        WindowRig win;
+        QWidget *c = win.get(control);
+        checkPlace(
+            c, QRect(pixels.x() * 15, pixels.y() * 15, pixels.width() * 15, pixels.height() * 15));
+        if (QTest::currentTestFailed())
+            return;
+        if (!caption.isEmpty())
+            QCOMPARE(static_cast<QLabel *>(c)->text(), caption);
     }
 
     void font() {
@@ -190,7 +200,7 @@ private Q_SLOTS:
         // before.
         WindowRig win;
         QVERIFY(win.showActive());
-        win.w->controls().setText(Ctl::lblStatus, "送信中");
+        win.controls().setText(Ctl::lblStatus, "送信中");
         const QImage shot = win.w->grab().toImage();
         QWidget *status = win.get(Ctl::lblStatus);
         const QPoint inLabel = status->mapTo(win.w.get(), QPoint(status->width() - 3, 3));
@@ -250,7 +260,7 @@ private Q_SLOTS:
 
         // A port nobody listens on would do, but an empty host stops at the check: enough
         // to see that Alt+T reached sendMail.
-        win.w->controls().setText(Ctl::txtSmtpHost, "");
+        win.controls().setText(Ctl::txtSmtpHost, "");
         QTest::keyClick(win.w.get(), Qt::Key_T, Qt::AltModifier);
         QTRY_COMPARE(win.boxes.titles(), (QStringList{"終了確認", "エラー"}));
     }
@@ -293,7 +303,7 @@ private Q_SLOTS:
         WindowRig win({.ini = "mx\r\n" + value.toUtf8() + "\r\na@b\r\nc@d\r\n"});
         QVERIFY(win.showActive());
         win.boxes.answers = {MsgAnswer::No};
-        win.w->controls().setText(Ctl::txtSmtpHost, ""); // a send test stops at the check
+        win.controls().setText(Ctl::txtSmtpHost, ""); // a send test stops at the check
         QWidget *field = win.w->findChild<QWidget *>(from);
         field->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), field);
@@ -305,9 +315,9 @@ private Q_SLOTS:
         if (!clicked)
             QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSendSpan));
         if (clicked && from == "txtSendSpan")
-            QCOMPARE(win.w->schedule().sendSpan(), 10);
+            QCOMPARE(win.logic.schedule.sendSpan(), 10);
         if (from != "txtSendSpan")
-            QCOMPARE(win.w->schedule().sendSpan(), 3); // as loaded
+            QCOMPARE(win.logic.schedule.sendSpan(), 3); // as loaded
     }
 
     void stopWhileRunningByMnemonic() {
@@ -316,7 +326,7 @@ private Q_SLOTS:
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
         QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStart)->isEnabled());
-        QVERIFY(!win.timeSend.active);
+        QVERIFY(!win.minuteTimer.active);
         QVERIFY(win.boxes.shown.isEmpty());
     }
 
@@ -324,16 +334,16 @@ private Q_SLOTS:
         WindowRig win({.ini = "mx\r\n10\r\na@b\r\nc@d\r\n"});
         QVERIFY(win.showActive());
         QTest::mouseClick(win.get(Ctl::cmdStart), Qt::LeftButton);
-        win.timeSend.fire();
-        win.timeSend.fire();
-        QCOMPARE(win.w->schedule().sendCountdown(), 8);
+        win.minuteTimer.fire();
+        win.minuteTimer.fire();
+        QCOMPARE(win.logic.schedule.sendCountdown(), 8);
         QTest::mouseClick(win.get(Ctl::cmdStop), Qt::LeftButton);
         QTest::mouseClick(win.get(Ctl::txtSmtpHost), Qt::LeftButton);
         QTRY_COMPARE(QApplication::focusWidget(), win.get(Ctl::txtSmtpHost));
         QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
         // Disabling the fields pushed the focus on, but nobody left 送信間隔.
-        QCOMPARE(win.w->schedule().sendCountdown(), 8);
+        QCOMPARE(win.logic.schedule.sendCountdown(), 8);
         QVERIFY(win.boxes.shown.isEmpty());
         // From inside the field, leaving it (without a change) sets the count back.
         QTest::keyClick(win.w.get(), Qt::Key_P, Qt::AltModifier);
@@ -341,7 +351,7 @@ private Q_SLOTS:
         win.get(Ctl::txtSendSpan)->setFocus();
         QTest::keyClick(win.w.get(), Qt::Key_S, Qt::AltModifier);
         QTRY_VERIFY(win.get(Ctl::cmdStop)->isEnabled());
-        QCOMPARE(win.w->schedule().sendCountdown(), 10);
+        QCOMPARE(win.logic.schedule.sendCountdown(), 10);
     }
 
     // With the real box: a refused leave stops the Click, whether by mnemonic or by mouse,
@@ -369,7 +379,7 @@ private Q_SLOTS:
         QVERIFY(!start->isDown());
         QVERIFY(start->isEnabled());
         QVERIFY(!win.get(Ctl::cmdStop)->isEnabled());
-        QVERIFY(!win.timeSend.active);
+        QVERIFY(!win.minuteTimer.active);
         QApplication::setActiveWindow(win.w.get());
         QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(span));
         // Fixed, the same press starts the schedule.
@@ -653,7 +663,7 @@ private Q_SLOTS:
         QTest::keyClicks(data, "one");
         QTest::keyClick(data, Qt::Key_Return);
         QTest::keyClicks(data, "two");
-        QCOMPARE(win.w->controls().text(Ctl::txtData), QString("one\r\ntwo"));
+        QCOMPARE(win.controls().text(Ctl::txtData), QString("one\r\ntwo"));
         win.w->close();
         QVERIFY(win.boxes.shown.isEmpty());
         QCOMPARE(win.process.ended, 1);
@@ -666,8 +676,8 @@ private Q_SLOTS:
     void nothingStartsAfterUnload() {
         // A second pass already posted when the window closes never runs.
         WindowRig win;
-        win.w->controls().setText(Ctl::txtRcpt2, "second@example.net");
-        win.w->sendPass().postSendMail(Recipient::Second);
+        win.controls().setText(Ctl::txtRcpt2, "second@example.net");
+        win.logic.pass.postSendMail(Recipient::Second);
         win.w->close();
         QTest::qWait(50);
         QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
@@ -679,10 +689,10 @@ private Q_SLOTS:
         // the save-error box is open must not send from a window the user has closed.
         WindowRig win;
         QVERIFY(QDir(win.dir.path()).mkdir("vostrel.ini")); // no file can be written there
-        win.w->schedule().takeInterval(1);
+        win.logic.schedule.takeInterval(1);
         win.get<QPushButton>(Ctl::cmdStart)->click();
-        QVERIFY(win.timeSend.active);
-        win.boxes.whileShown = [&](qsizetype) { win.timeSend.fire(); };
+        QVERIFY(win.minuteTimer.active);
+        win.boxes.whileShown = [&](qsizetype) { win.minuteTimer.fire(); };
         win.w->close();
         QCOMPARE(win.boxes.titles(), QStringList{"エラー"});
         QCOMPARE(win.get<QLabel>(Ctl::lblStatus)->text(), QString());
@@ -800,7 +810,7 @@ private Q_SLOTS:
         QTest::keyClick(span, Qt::Key_Tab);
         QTest::qWait(100);
         QCOMPARE(shown(), 1);
-        QCOMPARE(win.w->schedule().sendSpan(), 15);
+        QCOMPARE(win.logic.schedule.sendSpan(), 15);
         QCOMPARE(QApplication::focusWidget(), win.get(Ctl::txtSender));
     }
 
@@ -840,7 +850,7 @@ private Q_SLOTS:
         QVERIFY2(sink.port() != 0, "aiosmtpd did not start");
         WindowRig win({.smtpPort = sink.port()});
         win.clock.reading = {9, 5};
-        Controls &c = win.w->controls();
+        Controls &c = win.controls();
         c.setText(Ctl::txtSmtpHost, "127.0.0.1");
         c.setText(Ctl::txtData, "hello");
         QVERIFY(win.showActive());
@@ -857,5 +867,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TstFrmMain)
-#include "tst_frm_main.moc"
+QTEST_MAIN(TstMainWindow)
+#include "tst_main_window.moc"
