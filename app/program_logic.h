@@ -12,7 +12,7 @@ namespace vostrel {
 // together over Qt's services and the real window's controls; the tests over fakes.
 struct ProgramLogic {
     explicit ProgramLogic(const Services &s)
-        : services(s), pass(services, s.sck1, s.replyTimer, s.smtpPort), schedule(pass, services),
+        : services(s), pass(services, s.socket, s.replyTimer, s.smtpPort), schedule(pass, services),
           store(schedule, services) {}
 
     ProgramLogic(const ProgramLogic &) = delete;

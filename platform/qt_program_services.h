@@ -22,7 +22,7 @@ struct QtProgramServices {
     QtRandomSource random;
     QtTimer minuteTimer;
     QtTimer replyTimer;
-    QtSocket sck1;
+    QtSocket socket;
     Services services{.controls = controls,
                       .boxes = boxes,
                       .beeper = beeper,
@@ -34,7 +34,7 @@ struct QtProgramServices {
                       .random = random,
                       .minuteTimer = minuteTimer,
                       .replyTimer = replyTimer,
-                      .sck1 = sck1};
+                      .socket = socket};
 };
 
 } // namespace vostrel

@@ -31,7 +31,7 @@ struct Services {
     RandomSource &random;
     Timer &minuteTimer; // the minute timer
     Timer &replyTimer;  // the SMTP dialogue's reply time-outs
-    Socket &sck1;
+    Socket &socket;
     QLocale locale = QLocale::system(); // the user's: numbers are read in it
     NarrowCodec codec = NarrowCodec::system();
     QString programDir = {}; // where vostrel.ini lives; the program's own directory when empty

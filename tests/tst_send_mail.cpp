@@ -64,9 +64,9 @@ const QString kSender = QStringLiteral("me@example.com");
 const QString rcpt = QStringLiteral("you@example.org");
 
 void runNormalSession(Rig &rig) {
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     for (const QByteArray &r : normalReplies)
-        rig.sck1.serverSends(r);
+        rig.socket.serverSends(r);
 }
 
 } // namespace
@@ -93,14 +93,14 @@ private Q_SLOTS:
             QCOMPARE(b.buttons, MsgButtons::Ok);
         }
         QCOMPARE(texts, c.boxes);
-        QCOMPARE(rig.sck1.connects, c.connects ? 1 : 0);
+        QCOMPARE(rig.socket.connects, c.connects ? 1 : 0);
         QCOMPARE(rig.controls.isEnabled(Ctl::cmdSendTest), !c.connects);
         QCOMPARE(rig.controls.text(Ctl::lblStatus), c.connects ? QString("送信開始") : "earlier");
         if (c.connects) {
-            QCOMPARE(rig.sck1.host, c.connectsTo.isNull() ? c.host : c.connectsTo);
-            QVERIFY(rig.sck1.connected);
+            QCOMPARE(rig.socket.host, c.connectsTo.isNull() ? c.host : c.connectsTo);
+            QVERIFY(rig.socket.connected);
             runNormalSession(rig);
-            QVERIFY(rig.sck1.takeWritten().contains("\r\n" + wire::rcptToLine(c.rcpt).toUtf8()));
+            QVERIFY(rig.socket.takeWritten().contains("\r\n" + wire::rcptToLine(c.rcpt).toUtf8()));
         }
     }
 
@@ -129,7 +129,7 @@ private Q_SLOTS:
         rig.pass.sendMail(Recipient::First);
         rig.clock.reading = {(hour + 1) % 24, minute}; // later readings play no part
         runNormalSession(rig);
-        QCOMPARE(readHeaderField(rig.sck1.takeWritten(), "Subject"), subject);
+        QCOMPARE(readHeaderField(rig.socket.takeWritten(), "Subject"), subject);
     }
 
     void secondRecipientPass() {
@@ -137,10 +137,10 @@ private Q_SLOTS:
         rig.setFields("mx", "a@b", "c@d", "e@f");
         rig.pass.sendMail(Recipient::Second);
         runNormalSession(rig);
-        QVERIFY(rig.sck1.takeWritten().contains("\r\nRCPT TO:<e@f>\r\n"));
+        QVERIFY(rig.socket.takeWritten().contains("\r\nRCPT TO:<e@f>\r\n"));
         // A pass to the second recipient starts no other.
         rig.deferrer.runPending();
-        QCOMPARE(rig.sck1.connects, 1);
+        QCOMPARE(rig.socket.connects, 1);
     }
 
     void secondRecipientAfterFirstCompletes() {
@@ -151,44 +151,44 @@ private Q_SLOTS:
         rig.pass.sendMail(Recipient::First);
         rig.clock.reading = {13, 41};
         runNormalSession(rig);
-        const QByteArray first = rig.sck1.takeWritten();
+        const QByteArray first = rig.socket.takeWritten();
         QVERIFY(first.contains("RCPT TO:<you@example.org>\r\n"));
         QVERIFY(first.contains("Subject: 13:40\r\n"));
         QCOMPARE(rig.controls.text(Ctl::lblStatus), QString(" 13時 41分 送信完了"));
         // The second pass starts after the completing event, not inside it.
-        QCOMPARE(rig.sck1.connects, 1);
+        QCOMPARE(rig.socket.connects, 1);
         rig.clock.reading = {13, 42};
         rig.deferrer.runPending();
-        QCOMPARE(rig.sck1.connects, 2);
+        QCOMPARE(rig.socket.connects, 2);
         QCOMPARE(rig.controls.text(Ctl::lblStatus), QString("送信開始"));
         runNormalSession(rig);
-        const QByteArray second = rig.sck1.takeWritten();
+        const QByteArray second = rig.socket.takeWritten();
         QVERIFY(second.contains("RCPT TO:<second@example.net>\r\n"));
         QVERIFY(second.contains("Subject: 13:42\r\n"));
         // No third pass.
         rig.deferrer.runPending();
-        QCOMPARE(rig.sck1.connects, 2);
+        QCOMPARE(rig.socket.connects, 2);
         QVERIFY(rig.boxes.shown.isEmpty());
         // The next send (the schedule's next tick) goes to 宛先 first again, then to 宛先２.
         rig.pass.sendMail(Recipient::First);
         runNormalSession(rig);
-        QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
+        QVERIFY(rig.socket.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
         rig.deferrer.runPending();
-        QCOMPARE(rig.sck1.connects, 4);
+        QCOMPARE(rig.socket.connects, 4);
         runNormalSession(rig);
-        QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<second@example.net>\r\n"));
+        QVERIFY(rig.socket.takeWritten().contains("RCPT TO:<second@example.net>\r\n"));
         rig.deferrer.runPending();
-        QCOMPARE(rig.sck1.connects, 4);
+        QCOMPARE(rig.socket.connects, 4);
     }
 
     void secondPassNotStartedWhenFirstFails() {
         Rig rig;
         rig.setFields("mx", kSender, rcpt, "second@example.net");
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
-        rig.sck1.serverSends("554 go away\r\n");
+        rig.socket.serverConnects();
+        rig.socket.serverSends("554 go away\r\n");
         rig.deferrer.runPending();
-        QCOMPARE(rig.sck1.connects, 1);
+        QCOMPARE(rig.socket.connects, 1);
     }
 
     void windowClosingDuringAPassEndsTheSession() {
@@ -197,30 +197,30 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
-        rig.sck1.serverSends("220 hi\r\n");
-        rig.sck1.takeWritten();
+        rig.socket.serverConnects();
+        rig.socket.serverSends("220 hi\r\n");
+        rig.socket.takeWritten();
         rig.pass.endForGood();
-        QVERIFY(!rig.sck1.connected);
+        QVERIFY(!rig.socket.connected);
         QVERIFY(!rig.replyTimer.active);
-        rig.sck1.serverSends("250 hi\r\n");
-        QCOMPARE(rig.sck1.takeWritten(), QByteArray());
+        rig.socket.serverSends("250 hi\r\n");
+        QCOMPARE(rig.socket.takeWritten(), QByteArray());
     }
 
     void sendMailAbortsSessionUnderWay() {
         Rig rig;
         rig.setFields("mx", kSender, rcpt, "second@example.net");
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
-        rig.sck1.serverSends("220 hi\r\n");
-        rig.sck1.serverSends("250 hi\r\n");
-        rig.sck1.takeWritten();
+        rig.socket.serverConnects();
+        rig.socket.serverSends("220 hi\r\n");
+        rig.socket.serverSends("250 hi\r\n");
+        rig.socket.takeWritten();
         // Fields emptied, then a new call: the old session is dropped silently, none starts.
         rig.controls.setText(Ctl::txtRcpt, "");
         rig.pass.sendMail(Recipient::First);
         QCOMPARE(rig.boxes.titles(), QStringList{"エラー"});
-        QVERIFY(!rig.sck1.connected);
-        QCOMPARE(rig.sck1.takeWritten(), QByteArray());
+        QVERIFY(!rig.socket.connected);
+        QCOMPARE(rig.socket.takeWritten(), QByteArray());
         QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
         QVERIFY(!rig.replyTimer.active);
     }
@@ -229,19 +229,19 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
+        rig.socket.serverConnects();
         // While the ERROR box is open a scheduled send starts a new pass.
         rig.boxes.whileShown = [&](qsizetype i) {
             if (i == 0)
                 rig.pass.sendMail(Recipient::First);
         };
-        rig.sck1.serverSends("421 busy\r\n");
-        QCOMPARE(rig.sck1.connects, 2);
-        QVERIFY(rig.sck1.connected);
+        rig.socket.serverSends("421 busy\r\n");
+        QCOMPARE(rig.socket.connects, 2);
+        QVERIFY(rig.socket.connected);
         // The failed pass finished its changes before the box: the new one is intact.
         QVERIFY(!rig.controls.isEnabled(Ctl::cmdSendTest));
-        QCOMPARE(rig.sck1.connects, 2);
-        rig.sck1.takeWritten();
+        QCOMPARE(rig.socket.connects, 2);
+        rig.socket.takeWritten();
         runNormalSession(rig);
         QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
     }
@@ -263,11 +263,11 @@ private Q_SLOTS:
                 return;
             for (int tick = 0; tick < ticks; ++tick)
                 rig.pass.sendMail(Recipient::First);
-            QCOMPARE(rig.sck1.connects, 0); // not inside the running call
+            QCOMPARE(rig.socket.connects, 0); // not inside the running call
         };
         rig.pass.sendMail(Recipient::First);
         // The held call replaced the first session.
-        QCOMPARE(rig.sck1.connects, 2);
+        QCOMPARE(rig.socket.connects, 2);
         QCOMPARE(rig.boxes.shown.size(), 2); // the warning of each pass that ran
         runNormalSession(rig);
         QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
@@ -279,20 +279,20 @@ private Q_SLOTS:
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
+        rig.socket.serverConnects();
         rig.boxes.whileShown = [&](qsizetype i) {
             if (i != 0)
                 return;
             for (int pass = 0; pass < 100; ++pass) {
                 rig.pass.sendMail(Recipient::First);
-                rig.sck1.fails(); // refused
+                rig.socket.fails(); // refused
             }
             rig.pass.sendMail(Recipient::First);
-            rig.sck1.serverConnects();
-            rig.sck1.serverSends("554 5.7.1 last\r\n");
+            rig.socket.serverConnects();
+            rig.socket.serverSends("554 5.7.1 last\r\n");
             QVERIFY(rig.controls.isEnabled(Ctl::cmdSendTest));
         };
-        rig.sck1.serverSends("421 4.3.2 busy\r\n");
+        rig.socket.serverSends("421 4.3.2 busy\r\n");
         QCOMPARE(rig.boxes.titles(), (QStringList{"ERROR", "ERROR"}));
         QCOMPARE(rig.boxes.shown[0].text, QString("エラーが発生しました。\r\n421 4.3.2 busy\r\n"));
         QCOMPARE(rig.boxes.shown[1].text, QString("エラーが発生しました。\r\n554 5.7.1 last\r\n"));
@@ -301,7 +301,7 @@ private Q_SLOTS:
         // Later failures get their box again, with the sounds of a socket error.
         rig.boxes.whileShown = nullptr;
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.fails();
+        rig.socket.fails();
         QCOMPARE(rig.boxes.shown.size(), 3);
         QCOMPARE(rig.soundLog.count("beep"), 3);
     }
@@ -315,27 +315,27 @@ private Q_SLOTS:
         runNormalSession(rig);
         QCOMPARE(rig.deferrer.pending.size(), size_t(1));
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
-        rig.sck1.serverSends(normalReplies[0]);
-        rig.sck1.takeWritten();
+        rig.socket.serverConnects();
+        rig.socket.serverSends(normalReplies[0]);
+        rig.socket.takeWritten();
         rig.deferrer.runPending();
-        QCOMPARE(rig.sck1.connects, 2);
+        QCOMPARE(rig.socket.connects, 2);
         for (const QByteArray &r : normalReplies.mid(1))
-            rig.sck1.serverSends(r);
-        QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
+            rig.socket.serverSends(r);
+        QVERIFY(rig.socket.takeWritten().contains("RCPT TO:<you@example.org>\r\n"));
         QVERIFY(rig.controls.text(Ctl::lblStatus).endsWith("送信完了"));
         // That pass, in turn, brings its own second pass.
         rig.deferrer.runPending();
-        QCOMPARE(rig.sck1.connects, 3);
+        QCOMPARE(rig.socket.connects, 3);
         runNormalSession(rig);
-        QVERIFY(rig.sck1.takeWritten().contains("RCPT TO:<second@example.net>\r\n"));
+        QVERIFY(rig.socket.takeWritten().contains("RCPT TO:<second@example.net>\r\n"));
     }
 
     void socketErrorBeforeConnect() {
         Rig rig;
         rig.setFields("no-such-host.invalid", kSender, rcpt);
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.fails();
+        rig.socket.fails();
         QCOMPARE(rig.boxes.shown.size(), 1);
         QCOMPARE(rig.boxes.shown[0].text, QString("エラー発生！　ちょ→やばいって！！"));
         QCOMPARE(rig.boxes.shown[0].title, QString("エラー大発生！！！"));
@@ -348,7 +348,7 @@ private Q_SLOTS:
     void statusTextsAfterTheCommands() {
         Rig rig;
         rig.setFields("mx", kSender, rcpt);
-        QStringList &log = rig.sck1.log; // the socket's doings, and the window's among them
+        QStringList &log = rig.socket.log; // the socket's doings, and the window's among them
         rig.controls.onSetText = [&](Ctl c, const QString &text) {
             if (c == Ctl::lblStatus)
                 log.append("status " + text);
@@ -382,17 +382,17 @@ private Q_SLOTS:
         rig.controls.setText(Ctl::txtData, "old body");
         rig.clock.reading = {9, 5};
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
+        rig.socket.serverConnects();
         for (int i = 0; i < 3; ++i)
-            rig.sck1.serverSends(normalReplies[i]);
+            rig.socket.serverSends(normalReplies[i]);
         rig.controls.setText(Ctl::txtSender, "later@example.com");
         rig.controls.setText(Ctl::txtSubject, "later subject");
         rig.controls.setText(Ctl::txtData, "new body");
         rig.clock.reading = {9, 7};
-        rig.sck1.serverSends(normalReplies[3]);
-        rig.sck1.takeWritten();
-        rig.sck1.serverSends(normalReplies[4]);
-        const QByteArray m = rig.sck1.takeWritten();
+        rig.socket.serverSends(normalReplies[3]);
+        rig.socket.takeWritten();
+        rig.socket.serverSends(normalReplies[4]);
+        const QByteArray m = rig.socket.takeWritten();
         QVERIFY2(m.startsWith("Subject: the subject\r\n"), m.constData());
         QVERIFY2(m.contains("\r\nFrom: me@example.com\r\nTo: you@example.org\r\n"
                             "Date: 20 Dec 2026 09:07:00 +0900\r\n"),
@@ -428,7 +428,7 @@ private Q_SLOTS:
                                     "\r\n"
                                     "\x96\x7b\x95\xb6\r\n\x81\x60\r\n.\r\n"
                                     "QUIT\r\n";
-        QCOMPARE(rig.sck1.takeWritten(), expected);
+        QCOMPARE(rig.socket.takeWritten(), expected);
     }
 
     void heloNamesTheClient_data() {
@@ -478,15 +478,15 @@ private Q_SLOTS:
         rig.localHost.name = fullName;
         rig.localHost.addresses = resolvesTo;
         rig.localHost.answerLater = answerLater;
-        rig.sck1.local = localAddress;
+        rig.socket.local = localAddress;
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
-        rig.sck1.serverSends("220 mx\r\n");
-        QCOMPARE(rig.sck1.takeWritten(), helo);
+        rig.socket.serverConnects();
+        rig.socket.serverSends("220 mx\r\n");
+        QCOMPARE(rig.socket.takeWritten(), helo);
         // An answer that comes at last changes nothing of the pass under way.
         rig.localHost.answer();
-        rig.sck1.serverSends("250 mx\r\n");
-        QVERIFY(rig.sck1.takeWritten().startsWith("MAIL FROM:"));
+        rig.socket.serverSends("250 mx\r\n");
+        QVERIFY(rig.socket.takeWritten().startsWith("MAIL FROM:"));
     }
 
     void lookupOfAnEarlierPass() {
@@ -501,9 +501,9 @@ private Q_SLOTS:
         auto first = std::move(rig.localHost.waiting.front());
         rig.localHost.waiting.pop_front();
         first({"192.0.2.5"});
-        rig.sck1.serverConnects();
-        rig.sck1.serverSends("220 mx\r\n");
-        QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
+        rig.socket.serverConnects();
+        rig.socket.serverSends("220 mx\r\n");
+        QCOMPARE(rig.socket.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
     }
 
     void answerOfThePreviousPass() {
@@ -513,12 +513,12 @@ private Q_SLOTS:
         rig.setFields("mx", kSender, rcpt);
         rig.pass.sendMail(Recipient::First);
         runNormalSession(rig);
-        QVERIFY(rig.sck1.takeWritten().startsWith("HELO pc17.example.test\r\n"));
+        QVERIFY(rig.socket.takeWritten().startsWith("HELO pc17.example.test\r\n"));
         rig.localHost.answerLater = true;
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
-        rig.sck1.serverSends("220 mx\r\n");
-        QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
+        rig.socket.serverConnects();
+        rig.socket.serverSends("220 mx\r\n");
+        QCOMPARE(rig.socket.takeWritten(), QByteArray("HELO [192.0.2.5]\r\n"));
     }
 
     void failedCheckKeepsButtonState() {

@@ -98,12 +98,12 @@ private Q_SLOTS:
         rig.setFields("mx", "a@b", "c@d");
         rig.schedule.takeInterval(span);
         rig.schedule.start();
-        QCOMPARE(rig.sck1.connects, 0); // nothing at start
+        QCOMPARE(rig.socket.connects, 0); // nothing at start
         QList<int> got;
         for (int tick = 1; tick <= ticks; ++tick) {
-            const int before = rig.sck1.connects;
+            const int before = rig.socket.connects;
             rig.minuteTimer.fire();
-            if (rig.sck1.connects != before)
+            if (rig.socket.connects != before)
                 got.append(tick);
         }
         QCOMPARE(got, sendsAt);
@@ -132,7 +132,7 @@ private Q_SLOTS:
         rig.minuteTimer.fire(); // a stopped timer does not tick
         rig.schedule.start();
         int ticks = 0;
-        while (rig.sck1.connects == 0 && ticks < 100) {
+        while (rig.socket.connects == 0 && ticks < 100) {
             rig.minuteTimer.fire();
             ++ticks;
         }
@@ -153,7 +153,7 @@ private Q_SLOTS:
         for (int i = 0; i < 3; ++i)
             rig.minuteTimer.fire();
         QCOMPARE(rig.schedule.sendCountdown(), std::numeric_limits<qint32>::min());
-        QCOMPARE(rig.sck1.connects, 0);
+        QCOMPARE(rig.socket.connects, 0);
     }
 
     void startAndStopLockControls() {
@@ -187,14 +187,14 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i) // one minute to go
             rig.schedule.onMinuteTick();
         rig.pass.sendMail(Recipient::First);
-        rig.sck1.serverConnects();
-        rig.sck1.serverSends("220 hi\r\n");
-        QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO pc17.example.test\r\n"));
+        rig.socket.serverConnects();
+        rig.socket.serverSends("220 hi\r\n");
+        QCOMPARE(rig.socket.takeWritten(), QByteArray("HELO pc17.example.test\r\n"));
         rig.schedule.start();
         rig.minuteTimer.fire();
-        QCOMPARE(rig.sck1.connects, 2);
-        QCOMPARE(rig.sck1.log.filter("close").size(), 1);
-        QVERIFY(rig.sck1.connected); // the new pass awaits its greeting
+        QCOMPARE(rig.socket.connects, 2);
+        QCOMPARE(rig.socket.log.filter("close").size(), 1);
+        QVERIFY(rig.socket.connected); // the new pass awaits its greeting
         QCOMPARE(rig.schedule.sendCountdown(), 5);
         QVERIFY(rig.boxes.shown.isEmpty());
     }
@@ -208,7 +208,7 @@ private Q_SLOTS:
         rig.controls.setText(Ctl::txtSendSpan, "x");
         rig.boxes.whileShown = [&](qsizetype) { rig.minuteTimer.fire(); };
         rig.schedule.onIntervalFieldLeft();
-        QCOMPARE(rig.sck1.connects, 1);
+        QCOMPARE(rig.socket.connects, 1);
     }
 };
 

@@ -111,9 +111,9 @@ QList<Kind> progressAt(int step) {
 const int timeoutAt[] = {5 * 60000, 5 * 60000, 5 * 60000, 5 * 60000, 2 * 60000, 10 * 60000};
 
 void runNormalSession(DialogueRig &rig) {
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     for (const QByteArray &r : normalReplies)
-        rig.sck1.serverSends(r);
+        rig.socket.serverSends(r);
 }
 
 } // namespace
@@ -272,19 +272,19 @@ void TstSmtpDialogue::script() {
     DialogueRig rig;
     rig.source.senderText = kSender;
     rig.clock.reading = {9, 5};
-    rig.sck1.holdWrites = std::any_of(script.begin(), script.end(), [](const ScriptLine &l) {
+    rig.socket.holdWrites = std::any_of(script.begin(), script.end(), [](const ScriptLine &l) {
         return l.kind == ScriptLine::Kind::Written;
     });
 
     rig.start();
-    QCOMPARE(rig.sck1.host, QString("mx.example"));
-    QCOMPARE(rig.sck1.port, quint16(25));
+    QCOMPARE(rig.socket.host, QString("mx.example"));
+    QCOMPARE(rig.socket.port, quint16(25));
     QCOMPARE(rig.replyTimer.interval, 5 * 60000);
     QVERIFY(rig.reports.isEmpty());
 
     // The greeting's own time-out starts afresh once the connection stands.
     const int timeoutStarts = rig.replyTimer.starts;
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     QCOMPARE(rig.kinds(), QList<Kind>{Kind::Connected});
     QCOMPARE(rig.replyTimer.starts, timeoutStarts + 1);
     QCOMPARE(rig.replyTimer.interval, 5 * 60000);
@@ -296,7 +296,7 @@ void TstSmtpDialogue::script() {
             expected += line.bytes;
             continue;
         }
-        QCOMPARE(rig.sck1.takeWritten(), expected);
+        QCOMPARE(rig.socket.takeWritten(), expected);
         expected.clear();
         switch (line.kind) {
         case ScriptLine::Kind::Client:
@@ -305,10 +305,10 @@ void TstSmtpDialogue::script() {
             const QByteArray &d = line.bytes;
             const int size = piece > 0 ? piece : int(qMax<qsizetype>(d.size(), 1));
             for (qsizetype at = 0; at < d.size(); at += size) {
-                rig.sck1.serverSends(d.mid(at, size));
+                rig.socket.serverSends(d.mid(at, size));
                 // Only the last piece of a delivery may make the client write.
                 if (at + size < d.size())
-                    QCOMPARE(rig.sck1.written, QByteArray());
+                    QCOMPARE(rig.socket.written, QByteArray());
             }
             break;
         }
@@ -318,51 +318,51 @@ void TstSmtpDialogue::script() {
             rig.replyTimer.fire();
             break;
         case ScriptLine::Kind::ServerCloses:
-            rig.sck1.serverCloses();
+            rig.socket.serverCloses();
             break;
         case ScriptLine::Kind::SocketError:
-            rig.sck1.fails();
+            rig.socket.fails();
             break;
         case ScriptLine::Kind::Written:
-            rig.sck1.writeHeld(line.count);
+            rig.socket.writeHeld(line.count);
             break;
         }
     }
-    QCOMPARE(rig.sck1.takeWritten(), expected);
+    QCOMPARE(rig.socket.takeWritten(), expected);
 
     QCOMPARE(rig.kinds(), reports);
     QCOMPARE(rig.reports.last().reply, QString::fromUtf8(refusal));
     if (reports.last() == Kind::Completed)
         QCOMPARE(rig.reports.last().at.minute, 5);
-    QVERIFY(!rig.sck1.connected);
+    QVERIFY(!rig.socket.connected);
     QVERIFY(!rig.replyTimer.active);
 
     // Whatever comes later on the old connection acts on nothing.
-    rig.sck1.serverSends("250 ok\r\n221 bye\r\n");
+    rig.socket.serverSends("250 ok\r\n221 bye\r\n");
     rig.replyTimer.fire();
-    QCOMPARE(rig.sck1.takeWritten(), QByteArray());
+    QCOMPARE(rig.socket.takeWritten(), QByteArray());
     QCOMPARE(rig.reports.size(), reports.size());
 
     // And the next pass works.
     rig.reports.clear();
-    rig.sck1.holdWrites = false;
+    rig.socket.holdWrites = false;
     rig.start();
     runNormalSession(rig);
-    QCOMPARE(rig.sck1.takeWritten(), normalWrites().join());
+    QCOMPARE(rig.socket.takeWritten(), normalWrites().join());
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::Completed}));
 }
 
 void TstSmtpDialogue::refusalTellsTheWholeReply() {
     DialogueRig rig;
     rig.start();
-    rig.sck1.serverConnects();
-    rig.sck1.serverSends("220 hi\r\n");
-    rig.sck1.serverSends("550-5.7.1 first line\r\n550 5.7.1 second line\r\n");
+    rig.socket.serverConnects();
+    rig.socket.serverSends("220 hi\r\n");
+    rig.socket.serverSends("550-5.7.1 first line\r\n550 5.7.1 second line\r\n");
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Refused}));
     QCOMPARE(rig.reports.last().reply,
              QString("550-5.7.1 first line\r\n550 5.7.1 second line\r\n"));
     // QUIT was written before the socket was closed.
-    QCOMPARE(rig.sck1.log.mid(rig.sck1.log.size() - 2), (QStringList{"send QUIT\r\n", "close"}));
+    QCOMPARE(rig.socket.log.mid(rig.socket.log.size() - 2), (QStringList{"send QUIT\r\n", "close"}));
 }
 
 // Each command goes out before anything else the reply leads to: the server is not kept
@@ -370,7 +370,7 @@ void TstSmtpDialogue::refusalTellsTheWholeReply() {
 void TstSmtpDialogue::commandsGoOutBeforeTheyAreReported() {
     DialogueRig rig;
     rig.onReport = [&](const PassReport &r) {
-        rig.sck1.log.append("report " + QString::number(int(r.kind)));
+        rig.socket.log.append("report " + QString::number(int(r.kind)));
     };
     rig.start();
     runNormalSession(rig);
@@ -388,7 +388,7 @@ void TstSmtpDialogue::commandsGoOutBeforeTheyAreReported() {
                                   sent(5),
                                   "close",
                                   reported(Kind::Completed)};
-    QCOMPARE(rig.sck1.log, expected);
+    QCOMPARE(rig.socket.log, expected);
 }
 
 void TstSmtpDialogue::messageMadeOnTheAnswerToData() {
@@ -396,18 +396,18 @@ void TstSmtpDialogue::messageMadeOnTheAnswerToData() {
     // envelope of the pass and the sender that MAIL FROM carried; its bytes go out as made.
     DialogueRig rig;
     rig.start("rcpt@example.org", "the subject");
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     for (int step = 0; step < 4; ++step)
-        rig.sck1.serverSends(normalReplies[step]);
+        rig.socket.serverSends(normalReplies[step]);
     QVERIFY(rig.source.made.isEmpty());
-    rig.sck1.takeWritten();
-    rig.sck1.serverSends(normalReplies[4]);
+    rig.socket.takeWritten();
+    rig.socket.serverSends(normalReplies[4]);
     QCOMPARE(rig.source.made.size(), 1);
     QCOMPARE(rig.source.made[0].envelope.recipient, QString("rcpt@example.org"));
     QCOMPARE(rig.source.made[0].envelope.subject, QString("the subject"));
     QCOMPARE(rig.source.made[0].sender, kSender);
-    QCOMPARE(rig.sck1.takeWritten(), rig.source.messageBytes);
-    rig.sck1.serverSends(normalReplies[5]);
+    QCOMPARE(rig.socket.takeWritten(), rig.source.messageBytes);
+    rig.socket.serverSends(normalReplies[5]);
     QCOMPARE(rig.source.made.size(), 1);
 }
 
@@ -417,14 +417,14 @@ void TstSmtpDialogue::senderReadAsMailFromGoesOut() {
     DialogueRig rig;
     rig.source.senderText = "old@example.com";
     rig.start("rcpt@example.org", "the subject");
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     rig.source.senderText = "new@example.com";
-    rig.sck1.serverSends(normalReplies[0]);
-    rig.sck1.serverSends(normalReplies[1]);
+    rig.socket.serverSends(normalReplies[0]);
+    rig.socket.serverSends(normalReplies[1]);
     rig.source.senderText = "newer@example.com";
     for (const QByteArray &r : normalReplies.mid(2))
-        rig.sck1.serverSends(r);
-    const QByteArray w = rig.sck1.takeWritten();
+        rig.socket.serverSends(r);
+    const QByteArray w = rig.socket.takeWritten();
     QVERIFY(w.contains("MAIL FROM:<new@example.com>\r\n"));
     QVERIFY(w.contains("RCPT TO:<rcpt@example.org>\r\n"));
     QCOMPARE(rig.source.made.size(), 1);
@@ -435,11 +435,11 @@ void TstSmtpDialogue::heloNamesThisEnd() {
     // HELO carries the name the source gives the connection's own end, asked once the
     // connection stands.
     DialogueRig rig;
-    rig.sck1.local = "2001:db8::5";
+    rig.socket.local = "2001:db8::5";
     rig.start();
-    rig.sck1.serverConnects();
-    rig.sck1.serverSends("220 mx\r\n");
-    QCOMPARE(rig.sck1.takeWritten(), QByteArray("HELO [2001:db8::5]\r\n"));
+    rig.socket.serverConnects();
+    rig.socket.serverSends("220 mx\r\n");
+    QCOMPARE(rig.socket.takeWritten(), QByteArray("HELO [2001:db8::5]\r\n"));
 }
 
 // The socket has taken only part of the message when the server answers the end of data:
@@ -449,30 +449,30 @@ void TstSmtpDialogue::heloNamesThisEnd() {
 void TstSmtpDialogue::answerWhileTheMessageGoesOut() {
     DialogueRig rig;
     rig.start();
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     for (int i = 0; i < 4; ++i)
-        rig.sck1.serverSends(normalReplies[i]);
-    rig.sck1.holdWrites = true;
-    rig.sck1.serverSends(normalReplies[4]); // 354: the message is handed over
-    QVERIFY(rig.sck1.held > 0);
-    rig.sck1.writeHeld(rig.sck1.held - 1); // all but its last byte
-    rig.sck1.serverSends(normalReplies[5]);
+        rig.socket.serverSends(normalReplies[i]);
+    rig.socket.holdWrites = true;
+    rig.socket.serverSends(normalReplies[4]); // 354: the message is handed over
+    QVERIFY(rig.socket.held > 0);
+    rig.socket.writeHeld(rig.socket.held - 1); // all but its last byte
+    rig.socket.serverSends(normalReplies[5]);
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::Refused}));
     QCOMPARE(rig.reports.last().reply, QString::fromUtf8(normalReplies[5]));
-    QCOMPARE(rig.sck1.log.last(), QString("abort"));
-    QVERIFY(!rig.sck1.written.endsWith("QUIT\r\n"));
+    QCOMPARE(rig.socket.log.last(), QString("abort"));
+    QVERIFY(!rig.socket.written.endsWith("QUIT\r\n"));
 
     // Once its last byte is written, the same answer completes the pass.
     rig.reports.clear();
-    rig.sck1.holdWrites = false;
+    rig.socket.holdWrites = false;
     rig.start();
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     for (int i = 0; i < 4; ++i)
-        rig.sck1.serverSends(normalReplies[i]);
-    rig.sck1.holdWrites = true;
-    rig.sck1.serverSends(normalReplies[4]);
-    rig.sck1.writeHeld();
-    rig.sck1.serverSends(normalReplies[5]);
+        rig.socket.serverSends(normalReplies[i]);
+    rig.socket.holdWrites = true;
+    rig.socket.serverSends(normalReplies[4]);
+    rig.socket.writeHeld();
+    rig.socket.serverSends(normalReplies[5]);
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::Completed}));
 }
 
@@ -482,47 +482,47 @@ void TstSmtpDialogue::socketThatStopsTakingTheMessage() {
     DialogueRig rig;
     rig.source.messageBytes = QByteArray(5000, 'x') + "\r\n.\r\n";
     rig.start();
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     for (int i = 0; i < 4; ++i)
-        rig.sck1.serverSends(normalReplies[i]);
-    rig.sck1.holdWrites = true;
-    rig.sck1.serverSends(normalReplies[4]);
+        rig.socket.serverSends(normalReplies[i]);
+    rig.socket.holdWrites = true;
+    rig.socket.serverSends(normalReplies[4]);
     QVERIFY(rig.replyTimer.active);
     QCOMPARE(rig.replyTimer.interval, 3 * 60000);
     // Each part taken gives the next three minutes.
     const int starts = rig.replyTimer.starts;
-    rig.sck1.writeHeld(1000);
+    rig.socket.writeHeld(1000);
     QCOMPARE(rig.replyTimer.starts, starts + 1);
     QCOMPARE(rig.replyTimer.interval, 3 * 60000);
-    rig.sck1.writeHeld(1000);
+    rig.socket.writeHeld(1000);
     QCOMPARE(rig.replyTimer.starts, starts + 2);
     // Then nothing is taken for three minutes: the pass fails as a broken connection, and
     // what is left of the message is dropped.
     rig.replyTimer.fire();
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::ConnectionFailed}));
-    QCOMPARE(rig.sck1.log.last(), QString("abort"));
+    QCOMPARE(rig.socket.log.last(), QString("abort"));
 
     // All of it taken: ten minutes for the server's answer.
     rig.reports.clear();
     rig.start();
-    rig.sck1.holdWrites = false;
-    rig.sck1.serverConnects();
+    rig.socket.holdWrites = false;
+    rig.socket.serverConnects();
     for (int i = 0; i < 4; ++i)
-        rig.sck1.serverSends(normalReplies[i]);
-    rig.sck1.holdWrites = true;
-    rig.sck1.serverSends(normalReplies[4]);
-    rig.sck1.writeHeld();
+        rig.socket.serverSends(normalReplies[i]);
+    rig.socket.holdWrites = true;
+    rig.socket.serverSends(normalReplies[4]);
+    rig.socket.writeHeld();
     QCOMPARE(rig.replyTimer.interval, 10 * 60000);
     rig.replyTimer.fire();
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::ConnectionFailed}));
-    QCOMPARE(rig.sck1.log.last(), QString("close"));
+    QCOMPARE(rig.socket.log.last(), QString("close"));
 }
 
 void TstSmtpDialogue::serverFieldAsTheAddresses() {
     DialogueRig rig;
     rig.dialogue.start(
         {QStringLiteral(" mx.example\t\r\n"), 25, QStringLiteral("you@example.org"), "s"});
-    QCOMPARE(rig.sck1.host, QString("mx.example"));
+    QCOMPARE(rig.socket.host, QString("mx.example"));
 }
 
 // A server's text reads in whichever code page it came: UTF-8, or else CP932.
@@ -545,8 +545,8 @@ void TstSmtpDialogue::replyInAnotherCodePage() {
     QFETCH(QString, told);
     DialogueRig rig;
     rig.start();
-    rig.sck1.serverConnects();
-    rig.sck1.serverSends(reply);
+    rig.socket.serverConnects();
+    rig.socket.serverSends(reply);
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Refused}));
     QCOMPARE(rig.reports.last().reply, told);
 }
@@ -554,8 +554,8 @@ void TstSmtpDialogue::replyInAnotherCodePage() {
 void TstSmtpDialogue::invalidBytesInReply() {
     DialogueRig rig;
     rig.start();
-    rig.sck1.serverConnects();
-    rig.sck1.serverSends("554 \xff\xfe bad\r\n");
+    rig.socket.serverConnects();
+    rig.socket.serverSends("554 \xff\xfe bad\r\n");
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Refused}));
     QVERIFY(rig.reports.last().reply.contains(QChar(0xFFFD)));
 }
@@ -563,21 +563,21 @@ void TstSmtpDialogue::invalidBytesInReply() {
 void TstSmtpDialogue::tooLargeReply() {
     DialogueRig rig;
     rig.start();
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     const QByteArray line(100000, 'x');
     for (qsizetype i = 0; i < line.size(); i += 4096)
-        rig.sck1.serverSends(line.mid(i, 4096));
+        rig.socket.serverSends(line.mid(i, 4096));
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Refused}));
     // Its beginning, and the mark of the cut.
     QCOMPARE(rig.reports.last().reply, QString(1024, u'x') + u'…');
-    QCOMPARE(rig.sck1.takeWritten(), QByteArray("QUIT\r\n"));
+    QCOMPARE(rig.socket.takeWritten(), QByteArray("QUIT\r\n"));
 }
 
 void TstSmtpDialogue::failureBeforeTheConnection() {
     // A host that cannot be found or reached: the socket fails before it connects.
     DialogueRig rig;
     rig.start();
-    rig.sck1.fails();
+    rig.socket.fails();
     QCOMPARE(rig.kinds(), QList<Kind>{Kind::ConnectionFailed});
     QVERIFY(!rig.replyTimer.active);
 }
@@ -589,14 +589,14 @@ void TstSmtpDialogue::endedFromThisSide() {
     rig.dialogue.endSession();
     QVERIFY(rig.reports.isEmpty());
     rig.start();
-    rig.sck1.serverConnects();
-    rig.sck1.serverSends(normalReplies[0]);
-    rig.sck1.takeWritten();
+    rig.socket.serverConnects();
+    rig.socket.serverSends(normalReplies[0]);
+    rig.socket.takeWritten();
     rig.dialogue.endSession();
     rig.dialogue.endSession();
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Dropped}));
-    QCOMPARE(rig.sck1.takeWritten(), QByteArray());
-    QVERIFY(!rig.sck1.connected);
+    QCOMPARE(rig.socket.takeWritten(), QByteArray());
+    QVERIFY(!rig.socket.connected);
     QVERIFY(!rig.replyTimer.active);
 }
 

@@ -33,7 +33,7 @@ struct FakeMessageSource final : MessageSource {
 // The SMTP dialogue alone: a scripted socket, a timer, a clock and the message source; what
 // it reports, in turn.
 struct DialogueRig {
-    FakeSocket sck1;
+    FakeSocket socket;
     FakeTimer replyTimer;
     FakeClock clock;
     FakeMessageSource source;
@@ -41,7 +41,7 @@ struct DialogueRig {
     QList<PassReport> reports;
     std::function<void(const PassReport &)> onReport; // besides noting it
 
-    DialogueRig() : dialogue(sck1, replyTimer, clock, source) {
+    DialogueRig() : dialogue(socket, replyTimer, clock, source) {
         dialogue.onReport = [this](const PassReport &r) {
             reports.append(r);
             if (onReport)

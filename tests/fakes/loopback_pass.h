@@ -28,7 +28,7 @@ struct LoopbackPass {
     FakeTimer minuteTimer;
     FakeTimer fakeReplyTimer;
     QtTimer qtReplyTimer;
-    QtSocket sck1;
+    QtSocket socket;
     Services sv;
     SendPass sendPass;
 
@@ -47,11 +47,11 @@ struct LoopbackPass {
              .minuteTimer = minuteTimer,
              .replyTimer =
                  timeouts == FakeTimeouts ? static_cast<Timer &>(fakeReplyTimer) : qtReplyTimer,
-             .sck1 = sck1,
+             .socket = socket,
              .locale = QLocale::c(),
              .codec = NarrowCodec(codePage),
              .smtpPort = port},
-          sendPass(sv, sv.sck1, sv.replyTimer, sv.smtpPort) {
+          sendPass(sv, sv.socket, sv.replyTimer, sv.smtpPort) {
         controls.setText(Ctl::txtSmtpHost, "127.0.0.1");
         controls.setText(Ctl::txtSender, "me@example.com");
         controls.setText(Ctl::txtRcpt, "you@example.org");

@@ -24,7 +24,7 @@ inline Services qtServicesWith(QtProgramServices &qt, const InPlaceOfQt &o) {
             .random = qt.random,
             .minuteTimer = qt.minuteTimer,
             .replyTimer = qt.replyTimer,
-            .sck1 = qt.sck1,
+            .socket = qt.socket,
             .programDir = o.programDir,
             .smtpPort = o.smtpPort};
 }

@@ -26,7 +26,7 @@ struct Rig {
     FakeRandomSource random;
     FakeTimer minuteTimer;
     FakeTimer replyTimer;
-    FakeSocket sck1;
+    FakeSocket socket;
     ProgramLogic logic;
     SendPass &pass = logic.pass;
     SendSchedule &schedule = logic.schedule;
@@ -45,7 +45,7 @@ struct Rig {
                  .random = random,
                  .minuteTimer = minuteTimer,
                  .replyTimer = replyTimer,
-                 .sck1 = sck1,
+                 .socket = socket,
                  .locale = QLocale::c(),
                  .codec = NarrowCodec(o.codePage),
                  .programDir = o.programDir}) {

@@ -39,14 +39,14 @@ struct WindowRig {
     FakeTimer minuteTimer;
     FakeTimer replyTimer;
     QtTimer qtReplyTimer;
-    QtSocket sck1;
+    QtSocket socket;
     QtControls qtControls; // the window's widgets
     ProgramLogic logic;
     std::unique_ptr<MainWindow> w;
 
     WindowRig() : WindowRig(Options{}) {}
     explicit WindowRig(const Options &o)
-        : sck1(o.lingerMs),
+        : socket(o.lingerMs),
           logic({.controls = qtControls,
                  .boxes = o.realBoxes ? static_cast<MessageBoxes &>(qtBoxes) : boxes,
                  .beeper = beeper,
@@ -58,7 +58,7 @@ struct WindowRig {
                  .random = random,
                  .minuteTimer = minuteTimer,
                  .replyTimer = o.fakeReplyTimer ? static_cast<Timer &>(replyTimer) : qtReplyTimer,
-                 .sck1 = sck1,
+                 .socket = socket,
                  .programDir = dir.path(),
                  .smtpPort = o.smtpPort}) {
         if (!o.ini.isEmpty()) {

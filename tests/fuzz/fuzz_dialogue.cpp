@@ -14,7 +14,7 @@ using namespace vostrel;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fake::DialogueRig rig;
-    const QByteArray dialogue = (wire::heloLine(rig.source.clientName(rig.sck1.local)) +
+    const QByteArray dialogue = (wire::heloLine(rig.source.clientName(rig.socket.local)) +
                                  wire::mailFromLine("me@example.com") +
                                  wire::rcptToLine("you@example.org") + wire::dataLine())
                                     .toUtf8() +
@@ -22,25 +22,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QByteArray quit = wire::quitLine().toUtf8();
 
     rig.start(QStringLiteral("you@example.org"), QString());
-    rig.sck1.serverConnects();
+    rig.socket.serverConnects();
     size_t i = 0;
     while (i < size) {
         const uint8_t control = data[i++];
         if ((control & 0xF0) == 0xF0) {
-            rig.sck1.serverCloses();
+            rig.socket.serverCloses();
         } else if ((control & 0xF0) == 0xE0) {
-            rig.sck1.fails();
+            rig.socket.fails();
         } else if ((control & 0xF0) == 0xD0) {
             rig.replyTimer.fire();
         } else {
             const size_t n = std::min<size_t>(control & 0x0F, size - i);
-            rig.sck1.serverSends(
+            rig.socket.serverSends(
                 QByteArray(reinterpret_cast<const char *>(data + i), qsizetype(n)));
             i += n;
         }
     }
 
-    const QByteArray &w = rig.sck1.written;
+    const QByteArray &w = rig.socket.written;
     bool ok = false;
     if (dialogue.startsWith(w)) {
         ok = true; // a prefix: still under way
@@ -65,9 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (ends == 1) {
         const QByteArray before = w;
         const qsizetype reported = rig.reports.size();
-        rig.sck1.serverSends("250 ok\r\n");
+        rig.socket.serverSends("250 ok\r\n");
         rig.replyTimer.fire();
-        if (rig.sck1.written != before || rig.reports.size() != reported)
+        if (rig.socket.written != before || rig.reports.size() != reported)
             std::abort();
     }
     return 0;
