@@ -362,7 +362,8 @@ void TstSmtpDialogue::refusalTellsTheWholeReply() {
     QCOMPARE(rig.reports.last().reply,
              QString("550-5.7.1 first line\r\n550 5.7.1 second line\r\n"));
     // QUIT was written before the socket was closed.
-    QCOMPARE(rig.socket.log.mid(rig.socket.log.size() - 2), (QStringList{"send QUIT\r\n", "close"}));
+    QCOMPARE(rig.socket.log.mid(rig.socket.log.size() - 2),
+             (QStringList{"send QUIT\r\n", "close"}));
 }
 
 // Each command goes out before anything else the reply leads to: the server is not kept

@@ -123,7 +123,7 @@ public:
     }
     QFont font() const { return m_window->font(); }
     // False when the pass failed.
-    // With calm, the window is left alone until its status line has painted.
+    // With calm, the window is left alone for a frame after the pass.
     bool pass(bool calm) {
         auto *sendTest = static_cast<QPushButton *>(m_qt.controls.widget(Ctl::cmdSendTest));
         Controls &c = m_qt.controls;
@@ -131,18 +131,16 @@ public:
         while (!c.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")) &&
                m_boxes.shown.isEmpty())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        // The same texts at every pass: a blank one in between. The status line paints it
-        // a moment later, or as the next pass starts (which paints what waits).
+        // The same texts at every pass: a blank one in between.
         c.setText(Ctl::lblStatus, QString());
         if (calm)
             settle();
         return m_boxes.shown.isEmpty();
     }
-    // Twice the status line's wait, with every event handled meanwhile.
+    // A frame (16 ms), with every event handled meanwhile.
     static void settle() {
         QEventLoop loop;
-        QTimer::singleShot(2 * StatusLine::paintDelayMs, Qt::PreciseTimer, &loop,
-                           &QEventLoop::quit);
+        QTimer::singleShot(16, Qt::PreciseTimer, &loop, &QEventLoop::quit);
         loop.exec();
     }
 
