@@ -16,4 +16,11 @@ void StatusLine::setText(const QString &text) {
     m_notification->announce(text);
 }
 
+void StatusLine::focusInEvent(QFocusEvent *event) {
+    // The line takes the focus while a pass runs, only so that an Enter presses nothing.
+    // QLabel would make a text document here, for moving between links and selecting, and
+    // paint through it until the next text: this line has neither.
+    QFrame::focusInEvent(event);
+}
+
 } // namespace vostrel

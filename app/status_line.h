@@ -17,6 +17,9 @@ public:
 
     void setText(const QString &text);
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     StatusNotification *m_notification; // a child
 };

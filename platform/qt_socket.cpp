@@ -144,10 +144,15 @@ void QtSocket::close() {
     }
     // Let what was written (a QUIT, say) go out, then shut the connection down.
     QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-    QTimer::singleShot(m_lingerMs, s, [s] {
+    // A child of the socket, so that it goes with it: a single shot aimed at the socket
+    // would stay registered for its whole time after the socket had gone.
+    auto *linger = new QTimer(s);
+    linger->setSingleShot(true);
+    QObject::connect(linger, &QTimer::timeout, s, [s] {
         s->abort();
         s->deleteLater();
     });
+    linger->start(m_lingerMs);
     s->disconnectFromHost();
 }
 

@@ -112,6 +112,18 @@ QByteArray encodeText(QStringView text, const TextCode &code) {
     return bytes;
 }
 
+void appendEncodedText(QByteArray &bytes, QStringView text, const TextCode &code) {
+    const UnicodeCode *unicode = unicodeCode(code.name);
+    if (!unicode) {
+        bytes += NarrowCodec(code.name).encode(text);
+        return;
+    }
+    QStringEncoder encoder(unicode->encoding, QStringConverter::Flag::Stateless);
+    const qsizetype at = bytes.size();
+    bytes.resize(at + encoder.requiredSpace(text.size()));
+    bytes.truncate(encoder.appendToBuffer(bytes.data() + at, text) - bytes.constData());
+}
+
 bool holdsExactly(const TextCode &code, QStringView text) {
     if (code.isUnicode())
         return true;

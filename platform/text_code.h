@@ -42,6 +42,9 @@ DecodedText decodeText(QByteArrayView bytes, const QList<NarrowCodec> &narrowCod
 // The text in code, its byte order mark first if it has one. What a narrow code page lacks
 // is written as NarrowCodec::encode writes it.
 QByteArray encodeText(QStringView text, const TextCode &code);
+// The text in code appended to bytes, with no byte order mark: for a text that goes on from
+// what bytes holds. Written straight into bytes, where a big text takes no buffer of its own.
+void appendEncodedText(QByteArray &bytes, QStringView text, const TextCode &code);
 
 // Whether text written in code reads back as the same text.
 bool holdsExactly(const TextCode &code, QStringView text);

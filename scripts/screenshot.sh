@@ -12,7 +12,7 @@ mkdir -p "$(dirname "$out")"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cp build/debug/vostrel "$tmp/"
-xvfb-run -a -s "-screen 0 640x600x24" bash -c "
+xvfb-run -a -s "-noreset -screen 0 640x600x24" bash -c "
   '$tmp/vostrel' & pid=\$!
   sleep 2
   import -window root -crop 312x493+0+0 +repage '$out'

@@ -13,19 +13,21 @@ constexpr qsizetype valueLines = checkLine + 1;
 
 QByteArray formatSettingsFile(const SettingsValues &v, const TextCode &code) {
     const QString crlf = QStringLiteral("\r\n");
-    QString text;
-    text.reserve(v.body.size() + 256);
+    QString lines;
     // A single-line value never breaks its line, whatever it holds: the lines after it
     // would shift.
     for (const TextLine &line : textLines) {
-        text += singleLine(v.*line.value);
-        text += crlf;
+        lines += singleLine(v.*line.value);
+        lines += crlf;
     }
-    text += QStringLiteral(" %1 ").arg(int(v.subjectCheck));
-    text += crlf;
-    text += v.body;
-    text += crlf;
-    return encodeText(text, code);
+    lines += QStringLiteral(" %1 ").arg(int(v.subjectCheck));
+    lines += crlf;
+    // The body goes into the file's bytes as it stands, not into one text with the lines
+    // before it: a big body would be copied once more.
+    QByteArray bytes = encodeText(lines, code);
+    appendEncodedText(bytes, v.body, code);
+    appendEncodedText(bytes, crlf, code);
+    return bytes;
 }
 
 SettingsFileText decodeSettingsFile(const QByteArray &bytes, const NarrowCodec &locale) {

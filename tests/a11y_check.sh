@@ -140,8 +140,9 @@ wait_for() {
     FOUND=$((FOUND + ${4:-1} - 1))
 }
 
-# The X server, on a display number it picks itself.
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
+# The X server, on a display number it picks itself; -noreset, else it starts afresh each
+# time its last client leaves and drops whoever connects meanwhile.
+Xvfb -displayfd 5 -noreset -screen 0 1024x768x24 -nolisten tcp 5>"$TMP/display" >"$TMP/xvfb.log" 2>&1 &
 PIDS+=($!)
 deadline=$((SECONDS + STEP_TIMEOUT))
 until [[ -s $TMP/display ]]; do

@@ -359,7 +359,9 @@ if [ "${1:-}" = --one ]; then
         need wmctrl
         need "$desktop"
         exec {fd}<> <(:)
-        Xvfb -displayfd "$fd" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+        # -noreset: else the server starts afresh whenever its last client leaves, and
+        # drops whoever connects meanwhile.
+        Xvfb -displayfd "$fd" -noreset -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
         pids+=($!)
         read -r -t 20 -u "$fd" display || fail_rest "Xvfb did not start"
         base_env+=(DISPLAY=":$display")

@@ -34,8 +34,11 @@ private Q_SLOTS:
                 QFAIL(qPrintable(
                     QStringLiteral("%1 is not installed (Debian's xvfb and xdotool)").arg(tool)));
         dieWithParent(m_xvfb);
-        // -displayfd 1: the server says on its output which display it took.
-        m_xvfb.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        // -displayfd 1: the server says on its output which display it took. -noreset: else
+        // it starts afresh each time its last client leaves (an xdotool run, a program
+        // ended), and drops whoever connects meanwhile, the next program too.
+        m_xvfb.start("Xvfb", {"-displayfd", "1", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                              "800x600x24"});
         QVERIFY(m_xvfb.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
         m_display = ":" + QString::fromLatin1(m_xvfb.readLine().trimmed());
@@ -84,7 +87,8 @@ private Q_SLOTS:
         QVERIFY(vostrel.waitForStarted(10000));
 
         QString window;
-        QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed("Vostrel")).isEmpty(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!(window = windowNamed("Vostrel")).isEmpty(),
+                                  seen(vostrel).constData(), 20000);
         xdotool({"windowfocus", "--sync", window});
         // The focus starts in the SMTP server's field; two tabs on is the sender's.
         xdotool({"key", "ctrl+a"});
@@ -94,7 +98,8 @@ private Q_SLOTS:
         // The close question: once it stands, the keys before it have been handled.
         xdotool({"key", "alt+c"});
         QString box;
-        QTRY_VERIFY_WITH_TIMEOUT(!(box = windowNamed("終了確認")).isEmpty(), 20000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!(box = windowNamed("終了確認")).isEmpty(),
+                                  seen(vostrel).constData(), 20000);
         if (!boxOpen) {
             // No: the window stays. (Without a window manager, the box has the keyboard
             // only once it is given it.)
@@ -176,17 +181,20 @@ private Q_SLOTS:
             vostrel.start(program, {});
             QVERIFY(vostrel.waitForStarted(10000));
             QString window;
-            QTRY_VERIFY_WITH_TIMEOUT(!(window = windowNamed("Vostrel")).isEmpty(), 20000);
+            QTRY_VERIFY2_WITH_TIMEOUT(!(window = windowNamed("Vostrel")).isEmpty(),
+                                      seen(vostrel).constData(), 20000);
             // The window stands once the end requests are heard.
             if (boxOpenFirst) {
                 xdotool({"windowfocus", "--sync", window});
                 // 閉じる(&C), Yes: the save fails and says so.
                 xdotool({"key", "alt+c"});
                 QString question;
-                QTRY_VERIFY_WITH_TIMEOUT(!(question = windowNamed("終了確認")).isEmpty(), 20000);
+                QTRY_VERIFY2_WITH_TIMEOUT(!(question = windowNamed("終了確認")).isEmpty(),
+                                          seen(vostrel).constData(), 20000);
                 xdotool({"windowfocus", "--sync", question});
                 xdotool({"key", "Return"});
-                QTRY_VERIFY_WITH_TIMEOUT(!windowNamed("エラー").isEmpty(), 20000);
+                QTRY_VERIFY2_WITH_TIMEOUT(!windowNamed("エラー").isEmpty(),
+                                          seen(vostrel).constData(), 20000);
                 QCOMPARE(vostrel.state(), QProcess::Running);
             }
             ::kill(pid_t(vostrel.processId()), ending == "SIGTERM" ? SIGTERM : SIGHUP);
@@ -214,6 +222,21 @@ private:
             if (xdotool({"getwindowname", id}).trimmed() == title)
                 return id;
         return {};
+    }
+
+    // What stood on the display, for a failure's message: each visible window's title, and
+    // whether the program still runs, with what it said.
+    QByteArray seen(QProcess &program) {
+        QStringList titles;
+        const QStringList ids =
+            xdotool({"search", "--onlyvisible", "--name", "."}).split(u'\n', Qt::SkipEmptyParts);
+        for (const QString &id : ids)
+            titles.append(xdotool({"getwindowname", id}).trimmed());
+        const bool running = program.state() == QProcess::Running;
+        return ("windows: [" + titles.join(u", ") + "]; the program " +
+                (running ? QStringLiteral("runs") : QStringLiteral("has ended")))
+                   .toUtf8() +
+               ": " + program.readAllStandardError();
     }
 
     // Runs xdotool on the test's display; its output.

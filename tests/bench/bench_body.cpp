@@ -1,8 +1,9 @@
 // A big body, in the real window and in a floor beside it: a bare Qt window with the same
-// QPlainTextEdit that loads the same body and sends it in one lock-step pass over
-// QTcpSocket (line ends made CR LF and dot-stuffing done on the bytes). For each: the
-// resident memory once the window stands, the CPU the pass takes, and the longest time the
-// event loop is held during the pass.
+// QPlainTextEdit that loads the same body, takes the same keystroke at its end, sends it in
+// one lock-step pass over QTcpSocket (line ends made CR LF and dot-stuffing done on the
+// bytes) and saves it at close with QSaveFile. For each: the resident memory once the
+// window stands, the CPU of the edit, of the pass and of the close (the save in it), and
+// the longest time the event loop is held during the pass.
 //
 // Each measurement runs in a process of its own (this program, started again with
 // --child), so that one's memory is not the other's. The SMTP server is the tests' own
@@ -13,10 +14,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSaveFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
@@ -159,7 +162,19 @@ void floorPass(QPlainTextEdit *edit, quint16 port) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
-// One measurement in this process: prints "resident_kib cpu_us stall_us".
+// A keystroke at the end of the body, as a user adds to it, until the box has laid out and
+// painted it.
+void typeAtEnd(QPlainTextEdit *edit) {
+    edit->moveCursor(QTextCursor::End);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QCoreApplication::sendEvent(edit, &press);
+    QCoreApplication::sendEvent(edit, &release);
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// One measurement in this process: prints
+// "resident_kib pass_cpu_us stall_us edit_cpu_us close_cpu_us".
 int child(const QString &mode, qsizetype bytes, bool oneLine) {
     const QString body = makeBody(bytes, oneLine);
     QTemporaryDir dir;
@@ -204,6 +219,13 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
     settle();
     const qint64 resident = residentKiB();
 
+    auto *edit =
+        floorEdit ? floorEdit : static_cast<QPlainTextEdit *>(qt.controls.widget(Ctl::txtData));
+    const qint64 edit0 = threadCpuUs();
+    typeAtEnd(edit);
+    const qint64 editCpu = threadCpuUs() - edit0;
+    settle();
+
     auto *app = static_cast<TimingApplication *>(QCoreApplication::instance());
     app->measuring = true;
     const qint64 cpu0 = threadCpuUs();
@@ -217,12 +239,36 @@ int child(const QString &mode, qsizetype bytes, bool oneLine) {
     }
     const qint64 cpu = threadCpuUs() - cpu0;
     app->measuring = false;
-    std::printf("%lld %lld %lld\n", (long long)resident, (long long)cpu, (long long)app->longestUs);
-    return boxes.shown.isEmpty() ? 0 : 3;
+    const qint64 stall = app->longestUs;
+    settle();
+
+    // The close: the window saves its settings, the floor its text box's text.
+    const qint64 close0 = threadCpuUs();
+    bool saved = true;
+    QString savedPath;
+    if (logic) {
+        window->close();
+        savedPath = dir.filePath("vostrel.ini");
+    } else {
+        QSaveFile file(dir.filePath("body.txt"));
+        saved = file.open(QIODevice::WriteOnly) && file.write(edit->toPlainText().toUtf8()) > 0 &&
+                file.commit();
+        window->close();
+        savedPath = dir.filePath("body.txt");
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const qint64 closeCpu = threadCpuUs() - close0;
+    // The keystroke is in what was saved, at its end (the window's file ends in a line end).
+    QFile file(savedPath);
+    saved = saved && file.open(QIODevice::ReadOnly) && file.size() > 3 &&
+            file.seek(file.size() - 3) && file.read(3).contains('x');
+    std::printf("%lld %lld %lld %lld %lld\n", (long long)resident, (long long)cpu, (long long)stall,
+                (long long)editCpu, (long long)closeCpu);
+    return boxes.shown.isEmpty() && saved ? 0 : 3;
 }
 
 struct Figures {
-    double residentMiB = 0, cpuMs = 0, stallMs = 0;
+    double residentMiB = 0, cpuMs = 0, stallMs = 0, editCpuMs = 0, closeCpuMs = 0, totalCpuMs = 0;
 };
 
 Figures runChild(const char *mode, qsizetype bytes, bool oneLine) {
@@ -231,13 +277,16 @@ Figures runChild(const char *mode, qsizetype bytes, bool oneLine) {
             {"--child", mode, QString::number(bytes), oneLine ? "1" : "0"});
     p.waitForFinished(600000);
     const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
-    if (p.exitCode() != 0 || f.size() != 3)
+    if (p.exitCode() != 0 || f.size() != 5)
         return {};
-    return {f[0].toDouble() / 1024, f[1].toDouble() / 1000, f[2].toDouble() / 1000};
+    Figures figures{f[0].toDouble() / 1024, f[1].toDouble() / 1000, f[2].toDouble() / 1000,
+                    f[3].toDouble() / 1000, f[4].toDouble() / 1000};
+    figures.totalCpuMs = figures.editCpuMs + figures.cpuMs + figures.closeCpuMs;
+    return figures;
 }
 
 // Args: body size in bytes, one line (1) or many (0). Counters: the median of each figure
-// of the window and of the floor, and their ratio.
+// of the window and of the floor, and their ratio; edit_send_close is the three together.
 void BM_BigBody(benchmark::State &state) {
     const qsizetype bytes = state.range(0);
     const bool oneLine = state.range(1) != 0;
@@ -264,6 +313,9 @@ void BM_BigBody(benchmark::State &state) {
     put("resident_MiB", &Figures::residentMiB);
     put("pass_cpu_ms", &Figures::cpuMs);
     put("stall_ms", &Figures::stallMs);
+    put("edit_cpu_ms", &Figures::editCpuMs);
+    put("close_cpu_ms", &Figures::closeCpuMs);
+    put("edit_send_close_cpu_ms", &Figures::totalCpuMs);
 }
 BENCHMARK(BM_BigBody)
     ->Args({64 << 10, 0})

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include <pthread.h>
@@ -103,6 +104,13 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+// The CPU this thread has used, in µs.
+double threadCpuUs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e6 + double(t.tv_nsec) / 1e3;
+}
+
 // Once the client has seen the server hang up: the server's books are closed a moment later.
 void waitForSessions(const TimingServer &server, int n) {
     while (server.sessionsEnded() < n)
@@ -122,11 +130,14 @@ public:
         QCoreApplication::processEvents();
     }
     QFont font() const { return m_window->font(); }
+    QWidget *widget() const { return m_window.get(); }
     // False when the pass failed.
     // With calm, the window is left alone for a frame after the pass.
     bool pass(bool calm) {
         auto *sendTest = static_cast<QPushButton *>(m_qt.controls.widget(Ctl::cmdSendTest));
         Controls &c = m_qt.controls;
+        // Where a click with the mouse or the keyboard leaves the focus.
+        sendTest->setFocus();
         sendTest->click();
         while (!c.text(Ctl::lblStatus).endsWith(QStringLiteral("送信完了")) &&
                m_boxes.shown.isEmpty())
@@ -168,6 +179,7 @@ public:
         m_window.show();
         QCoreApplication::processEvents();
     }
+    QWidget *widget() { return &m_window; }
     void pass(bool calm) {
         static const QList<QByteArray> commands = {
             "HELO example.com\r\n",
@@ -190,6 +202,7 @@ public:
                         m_status.setText(mail_texts::statusSending());
                 }
         });
+        m_sendTest.setFocus();
         m_status.setText(mail_texts::statusStarting());
         m_sendTest.setEnabled(false);
         client.connectToHost(QHostAddress::LocalHost, m_port);
@@ -212,10 +225,22 @@ private:
 
 using bench::barePass;
 
-// The window's pass, the bare one and the bare window's, taking turns, so that all meet the
-// same machine. Counters: the median reaction per step of each, and the window's ratio to
-// the bare client's (ratio_) and to the bare window's (ratio_barewin_).
+// Makes the window the active one, as the window a user clicks in is, and waits a frame.
+// Only the active window's focus moves: a pass in a window behind another would not move
+// its focus from 送信テスト to the status line, nor back.
+void activate(QWidget *window) {
+    window->activateWindow();
+    for (int i = 0; i < 100 && QApplication::activeWindow() != window; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    WindowClient::settle();
+}
+
+// The window's pass, the bare one and the bare window's, taking turns in blocks of ten, so
+// that all meet the same machine, each window the active one for its own block. Counters:
+// the median reaction per step of each, and the window's ratio to the bare client's (ratio_)
+// and to the bare window's (ratio_barewin_); the median CPU of each window's pass.
 void BM_WindowPassBesideBare(benchmark::State &state) {
+    constexpr int block = 10;
     const bool calm = state.range(0) != 0;
     TimingServer windowServer;
     TimingServer bareServer;
@@ -223,20 +248,37 @@ void BM_WindowPassBesideBare(benchmark::State &state) {
     WindowClient window(windowServer.port());
     BareWindowClient bareWindow(bareWindowServer.port(), window.font());
     int passes = 0;
+    // The CPU of each window's pass: from the click until the server has closed its books
+    // (the window's thread does nothing else meanwhile).
+    std::vector<double> windowCpu;
+    std::vector<double> bareWindowCpu;
     for (auto _ : state) {
-        ++passes;
-        if (!window.pass(calm)) {
-            state.SkipWithError("the window's pass failed");
-            return;
+        activate(window.widget());
+        for (int i = 1; i <= block; ++i) {
+            const double cpu = threadCpuUs();
+            if (!window.pass(calm)) {
+                state.SkipWithError("the window's pass failed");
+                return;
+            }
+            waitForSessions(windowServer, passes + i);
+            windowCpu.push_back(threadCpuUs() - cpu);
         }
-        waitForSessions(windowServer, passes);
-        barePass(bareServer.port());
-        waitForSessions(bareServer, passes);
-        if (calm)
-            WindowClient::settle();
-        bareWindow.pass(calm);
-        waitForSessions(bareWindowServer, passes);
+        for (int i = 1; i <= block; ++i) {
+            barePass(bareServer.port());
+            waitForSessions(bareServer, passes + i);
+        }
+        activate(bareWindow.widget());
+        for (int i = 1; i <= block; ++i) {
+            const double cpu = threadCpuUs();
+            bareWindow.pass(calm);
+            waitForSessions(bareWindowServer, passes + i);
+            bareWindowCpu.push_back(threadCpuUs() - cpu);
+        }
+        passes += block;
     }
+    state.counters["window_cpu_us"] = median(windowCpu);
+    state.counters["barewin_cpu_us"] = median(bareWindowCpu);
+    state.counters["ratio_barewin_cpu"] = median(windowCpu) / median(bareWindowCpu);
     const std::vector<PassTimes> w = windowServer.takeTimes();
     const std::vector<PassTimes> b = bareServer.takeTimes();
     const std::vector<PassTimes> bw = bareWindowServer.takeTimes();
@@ -346,7 +388,7 @@ BENCHMARK(BM_FirstPassAfterStartUp)->Iterations(15)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_WindowPassBesideBare)
     ->Arg(0)
     ->Arg(1)
-    ->Iterations(300)
+    ->Iterations(30) // blocks of ten passes of each
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
