@@ -1,5 +1,6 @@
 #include "platform/qt_box_reach.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -58,9 +59,41 @@ void keysFromTheBlockedWindow(QDialog *box) {
     QObject::connect(qApp, &QGuiApplication::focusWindowChanged, box, update);
 }
 
+// Holds back the box's layout requests from a maximize or full screen until the compositor
+// has given the box its own size again: QMessageBox fixes its size anew at each one, and a
+// window of fixed size that the compositor holds maximized makes it end the connection at
+// the next commit.
+class LayoutHold final : public QObject {
+public:
+    explicit LayoutHold(QDialog *box) : QObject(box), m_box(box) { box->installEventFilter(this); }
+    void hold() { m_held = true; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (!m_held || watched != m_box)
+            return false;
+        if (event->type() == QEvent::LayoutRequest)
+            return true;
+        // Resized while no longer maximized: the compositor's configure of the normal state
+        // has been taken. The layout fixes the box's size again.
+        const Qt::WindowStates givenRoom = Qt::WindowMaximized | Qt::WindowFullScreen;
+        if (event->type() == QEvent::Resize &&
+            !(m_box->windowHandle()->windowStates() & givenRoom)) {
+            m_held = false;
+            QCoreApplication::postEvent(m_box, new QEvent(QEvent::LayoutRequest));
+        }
+        return false;
+    }
+
+private:
+    QDialog *m_box;
+    bool m_held = false;
+};
+
 void survivesMaximize(QDialog *box) {
+    auto *layoutHold = new LayoutHold(box);
     QObject::connect(box->windowHandle(), &QWindow::windowStateChanged, box,
-                     [box](Qt::WindowState state) {
+                     [box, layoutHold](Qt::WindowState state) {
                          if (state == Qt::WindowMinimized) {
                              // Gone from sight, and the window it blocks with it. xdg-shell
                              // has no request to undo a minimize: the box is mapped anew.
@@ -74,6 +107,7 @@ void survivesMaximize(QDialog *box) {
                          }
                          if (state != Qt::WindowMaximized && state != Qt::WindowFullScreen)
                              return;
+                         layoutHold->hold();
                          if (box->maximumSize() != QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX))
                              box->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
                          else
