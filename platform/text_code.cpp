@@ -11,16 +11,20 @@ namespace {
 
 const QByteArray utf8 = QByteArrayLiteral("UTF-8");
 
-// The Unicode codes, each with its byte order mark.
+// The Unicode codes, each with its byte order mark and the size of its code unit. UTF-32 LE
+// first: its mark begins with UTF-16 LE's.
 struct UnicodeCode {
     QStringConverter::Encoding encoding;
     QByteArrayView name;
     QByteArrayView byteOrderMark;
+    qsizetype unitSize;
 };
 constexpr std::array unicodeCodes = {
-    UnicodeCode{QStringConverter::Utf16LE, "UTF-16LE", "\xFF\xFE"},
-    UnicodeCode{QStringConverter::Utf16BE, "UTF-16BE", "\xFE\xFF"},
-    UnicodeCode{QStringConverter::Utf8, "UTF-8", "\xEF\xBB\xBF"},
+    UnicodeCode{QStringConverter::Utf32LE, "UTF-32LE", QByteArrayView("\xFF\xFE\0\0", 4), 4},
+    UnicodeCode{QStringConverter::Utf32BE, "UTF-32BE", QByteArrayView("\0\0\xFE\xFF", 4), 4},
+    UnicodeCode{QStringConverter::Utf16LE, "UTF-16LE", "\xFF\xFE", 2},
+    UnicodeCode{QStringConverter::Utf16BE, "UTF-16BE", "\xFE\xFF", 2},
+    UnicodeCode{QStringConverter::Utf8, "UTF-8", "\xEF\xBB\xBF", 1},
 };
 
 const UnicodeCode *unicodeCode(const QByteArray &name) {
@@ -56,8 +60,8 @@ DecodedText decodeUnicode(const UnicodeCode &code, QByteArrayView bytes, bool by
     if (code.encoding != QStringConverter::Utf8) {
         // Qt's UTF-16 decoder reports neither a byte left over at the end (which it reads
         // as U+FFFD) nor a surrogate that stands alone (which it keeps).
-        const bool wholeUnits = bytes.size() % 2 == 0;
-        complete = !replaceLoneSurrogates(text) && wholeUnits;
+        const bool wholeUnits = bytes.size() % code.unitSize == 0;
+        complete = !replaceLoneSurrogates(text) && wholeUnits && complete;
     }
     return {std::move(text), {code.name.toByteArray(), byteOrderMark}, complete};
 }

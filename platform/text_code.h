@@ -8,14 +8,14 @@
 
 namespace vostrel {
 
-// The code a text is in: the converter's name of it ("UTF-8", "UTF-16LE", "UTF-16BE", or a
-// narrow code page such as "CP932" or the locale's), and whether the text begins with a
-// byte order mark.
+// The code a text is in: the converter's name of it ("UTF-8", "UTF-16LE", "UTF-16BE",
+// "UTF-32LE", "UTF-32BE", or a narrow code page such as "CP932" or the locale's), and
+// whether the text begins with a byte order mark.
 struct TextCode {
     QByteArray name;
     bool byteOrderMark = false;
 
-    // UTF-8 or UTF-16, which hold every character.
+    // UTF-8, UTF-16 or UTF-32, which hold every character.
     bool isUnicode() const;
     bool operator==(const TextCode &) const = default;
 };
@@ -28,8 +28,8 @@ struct DecodedText {
     bool complete = true;
 };
 
-// Reads bytes of text that come without their code. UTF-16 (little or big endian) when they
-// begin with its byte order mark; UTF-8 when they begin with its byte order mark, or when
+// Reads bytes of text that come without their code. UTF-32 or UTF-16 (little or big endian)
+// when they begin with its byte order mark; UTF-8 when they begin with its byte order mark, or when
 // they are valid UTF-8 (text of ASCII alone is); else the first of narrowCodes in which they
 // are valid. Where no code reads every byte, the one of UTF-8 and narrowCodes that reads
 // furthest before a byte it cannot read (the first of them where several do: a write cut

@@ -4,7 +4,7 @@ Usage: python3 settings_files.py SETTINGS_PROBE [FILES]
 
 A small generator makes FILES settings files (300 by default) as others write them: the
 older tool's CP932 with CR LF, UTF-8 with and without a byte order mark, UTF-16 LE and BE
-with one (Windows Notepad's "Unicode"), ASCII alone; LF, CR LF, CR or any mix of them, a
+with one (Windows Notepad's "Unicode"), UTF-32 LE and BE with one, ASCII alone; LF, CR LF, CR or any mix of them, a
 final line end or none, fewer than seven lines, long bodies, Japanese, emoji, half-width
 kana, blanks and blank lines at either end of the body; and some that no code reads (a
 write cut short, binary bytes). Each is loaded by the real window (settings_probe) under a
@@ -38,8 +38,9 @@ import tempfile
 TEXT_FIELDS = ["txtSmtpHost", "txtSendSpan", "txtSender", "txtRcpt", "txtRcpt2", "txtSubject"]
 BODY = "txtData"
 LOCALES = {"C.UTF-8": "utf-8", "ja_JP.SJIS": "cp932"}
-UNICODE = ("utf-8", "utf-16-le", "utf-16-be")
-BOMS = {"utf-8": b"\xef\xbb\xbf", "utf-16-le": b"\xff\xfe", "utf-16-be": b"\xfe\xff"}
+UNICODE = ("utf-8", "utf-16-le", "utf-16-be", "utf-32-le", "utf-32-be")
+BOMS = {"utf-8": b"\xef\xbb\xbf", "utf-16-le": b"\xff\xfe", "utf-16-be": b"\xfe\xff",
+        "utf-32-le": b"\xff\xfe\x00\x00", "utf-32-be": b"\x00\x00\xfe\xff"}
 
 # What a Japanese user's files hold. Characters of CP932 (as Windows writes it, with the NEC
 # and IBM rows: ① 髙 﨑), and those it lacks, that only a Unicode file holds.
@@ -110,7 +111,8 @@ def encode(text, code):
 
 def read_rule(b, locale):
     """What the bytes read as: (text or None when no code reads every byte, code read in)."""
-    for name in ("utf-16-le", "utf-16-be", "utf-8"):
+    # UTF-32 LE's mark begins with UTF-16 LE's.
+    for name in ("utf-32-le", "utf-32-be", "utf-16-le", "utf-16-be", "utf-8"):
         if b.startswith(BOMS[name]):
             text, _ = decode_in(b[len(BOMS[name]):], name)
             return text, (name, True)
@@ -201,14 +203,17 @@ def one_line(rng, pool):
 def generate(rng, index):
     """(file bytes or None for no file, what it was made as)."""
     kind = rng.choice(["older tool", "older tool", "own UTF-8", "editor CP932", "editor UTF-8",
-                       "UTF-8 with BOM", "Notepad UTF-16LE", "UTF-16BE with BOM", "ASCII",
+                       "UTF-8 with BOM", "Notepad UTF-16LE", "UTF-16BE with BOM",
+                       "UTF-32LE with BOM", "UTF-32BE with BOM", "ASCII",
                        "cut short", "binary"])
     if index == 0:
         return None, "no file"
     name, bom = {"older tool": ("cp932", False), "own UTF-8": ("utf-8", False),
                  "editor CP932": ("cp932", False), "editor UTF-8": ("utf-8", False),
                  "UTF-8 with BOM": ("utf-8", True), "Notepad UTF-16LE": ("utf-16-le", True),
-                 "UTF-16BE with BOM": ("utf-16-be", True), "ASCII": ("utf-8", False),
+                 "UTF-16BE with BOM": ("utf-16-be", True),
+                 "UTF-32LE with BOM": ("utf-32-le", True), "UTF-32BE with BOM": ("utf-32-be", True),
+                 "ASCII": ("utf-8", False),
                  "cut short": (rng.choice(["utf-8", "cp932"]), False),
                  "binary": ("utf-8", False)}[kind]
     if kind == "binary":

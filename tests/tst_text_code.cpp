@@ -48,6 +48,15 @@ private Q_SLOTS:
         QTest::newRow("UTF-16BE with its byte order mark, an emoji")
             << QByteArray("\xfe\xff\x00\x31\xd8\x3d\xde\x00", 8) << utf8Locale << "1\U0001F600"
             << QByteArray("UTF-16BE") << true << true;
+        QTest::newRow("UTF-32LE with its byte order mark, not UTF-16LE's")
+            << QByteArray("\xff\xfe\0\0\x31\0\0\0\xf6\x4e\0\0\x00\xf6\x01\0", 16) << sjisLocale
+            << "1件\U0001F600" << QByteArray("UTF-32LE") << true << true;
+        QTest::newRow("UTF-32BE with its byte order mark")
+            << QByteArray("\0\0\xfe\xff\0\0\0\x31\0\0\x4e\xf6", 12) << utf8Locale << "1件"
+            << QByteArray("UTF-32BE") << true << true;
+        QTest::newRow("UTF-32 cut inside a unit")
+            << QByteArray("\xff\xfe\0\0\x31\0\0\0\x32\0", 10) << utf8Locale << "1\uFFFD"
+            << QByteArray("UTF-32LE") << true << false;
         QTest::newRow("UTF-16 cut to an odd length")
             << QByteArray("\xff\xfe\x31\x00\x32", 5) << utf8Locale << "1\uFFFD"
             << QByteArray("UTF-16LE") << true << false;
