@@ -17,6 +17,18 @@ const QList<QByteArray> normalReplies = {"220 mx.example ESMTP\r\n", "250 mx.exa
                                          "250 2.1.0 Ok\r\n",         "250 2.1.5 Ok\r\n",
                                          "354 End data with .\r\n",  "250 2.0.0 queued\r\n"};
 
+// A pass from its start to the server's 354, the message then handed to a socket that holds
+// on to what it is given until the test writes it.
+void startAndHoldTheMessage(DialogueRig &rig) {
+    rig.socket.holdWrites = false;
+    rig.start();
+    rig.socket.serverConnects();
+    for (int i = 0; i < 4; ++i)
+        rig.socket.serverSends(normalReplies[i]);
+    rig.socket.holdWrites = true;
+    rig.socket.serverSends(normalReplies[4]);
+}
+
 // What the client writes in a normal session: HELO with the name the source gives this end
 // (FakeSocket's 192.0.2.5), the envelope, and the source's message.
 QList<QByteArray> normalWrites() {
@@ -449,12 +461,7 @@ void TstSmtpDialogue::heloNamesThisEnd() {
 // of the message, its final "." too, never goes.
 void TstSmtpDialogue::answerWhileTheMessageGoesOut() {
     DialogueRig rig;
-    rig.start();
-    rig.socket.serverConnects();
-    for (int i = 0; i < 4; ++i)
-        rig.socket.serverSends(normalReplies[i]);
-    rig.socket.holdWrites = true;
-    rig.socket.serverSends(normalReplies[4]); // 354: the message is handed over
+    startAndHoldTheMessage(rig);
     QVERIFY(rig.socket.held > 0);
     rig.socket.writeHeld(rig.socket.held - 1); // all but its last byte
     rig.socket.serverSends(normalReplies[5]);
@@ -465,13 +472,7 @@ void TstSmtpDialogue::answerWhileTheMessageGoesOut() {
 
     // Once its last byte is written, the same answer completes the pass.
     rig.reports.clear();
-    rig.socket.holdWrites = false;
-    rig.start();
-    rig.socket.serverConnects();
-    for (int i = 0; i < 4; ++i)
-        rig.socket.serverSends(normalReplies[i]);
-    rig.socket.holdWrites = true;
-    rig.socket.serverSends(normalReplies[4]);
+    startAndHoldTheMessage(rig);
     rig.socket.writeHeld();
     rig.socket.serverSends(normalReplies[5]);
     QCOMPARE(rig.kinds(), (QList<Kind>{Kind::Connected, Kind::Sending, Kind::Completed}));
@@ -482,12 +483,7 @@ void TstSmtpDialogue::answerWhileTheMessageGoesOut() {
 void TstSmtpDialogue::socketThatStopsTakingTheMessage() {
     DialogueRig rig;
     rig.source.messageBytes = QByteArray(5000, 'x') + "\r\n.\r\n";
-    rig.start();
-    rig.socket.serverConnects();
-    for (int i = 0; i < 4; ++i)
-        rig.socket.serverSends(normalReplies[i]);
-    rig.socket.holdWrites = true;
-    rig.socket.serverSends(normalReplies[4]);
+    startAndHoldTheMessage(rig);
     QVERIFY(rig.replyTimer.active);
     QCOMPARE(rig.replyTimer.interval, 3 * 60000);
     // Each part taken gives the next three minutes.
@@ -505,13 +501,7 @@ void TstSmtpDialogue::socketThatStopsTakingTheMessage() {
 
     // All of it taken: ten minutes for the server's answer.
     rig.reports.clear();
-    rig.start();
-    rig.socket.holdWrites = false;
-    rig.socket.serverConnects();
-    for (int i = 0; i < 4; ++i)
-        rig.socket.serverSends(normalReplies[i]);
-    rig.socket.holdWrites = true;
-    rig.socket.serverSends(normalReplies[4]);
+    startAndHoldTheMessage(rig);
     rig.socket.writeHeld();
     QCOMPARE(rig.replyTimer.interval, 10 * 60000);
     rig.replyTimer.fire();
