@@ -181,13 +181,7 @@ public:
     }
     QWidget *widget() { return &m_window; }
     void pass(bool calm) {
-        static const QList<QByteArray> commands = {
-            "HELO example.com\r\n",
-            "MAIL FROM:<sender@example.com>\r\n",
-            "RCPT TO:<recipient@example.com>\r\n",
-            "DATA\r\n",
-            "Subject: \r\nX-Mailer: Vostrel by zelmo_soft\r\n\r\nhello\r\n.\r\n",
-            "QUIT\r\n"};
+        const QList<QByteArray> &commands = bench::bareCommands();
         QTcpSocket client;
         int next = 0;
         QObject::connect(&client, &QTcpSocket::connected, &client,
