@@ -29,6 +29,26 @@ struct LoopbackServer {
     quint16 port() const { return tcp.serverPort(); }
 };
 
+// The server's end of a connection, read without Qt's event loop for up to ten seconds:
+// what arrives, and how it ends (an errno, -1 for an orderly end, 0 for none yet).
+int readToTheEnd(QTcpSocket *peer, QByteArray &got) {
+    const int fd = int(peer->socketDescriptor());
+    QByteArray buffer(1 << 16, '\0');
+    int end = 0;
+    for (QDeadlineTimer deadline(10000); end == 0 && !deadline.hasExpired();) {
+        pollfd p = {fd, POLLIN, 0};
+        ::poll(&p, 1, 100);
+        const ssize_t n = ::recv(fd, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
+        if (n > 0)
+            got.append(buffer.constData(), n);
+        else if (n == 0)
+            end = -1;
+        else if (errno != EAGAIN && errno != EWOULDBLOCK)
+            end = errno;
+    }
+    return end;
+}
+
 } // namespace
 
 // The events of the Qt socket, against a real server on loopback.
@@ -341,25 +361,35 @@ private Q_SLOTS:
         socket.send(message);
         QTest::qWait(100);
         socket.abort();
-        // The server's end, read without Qt's event loop: what arrives, and how it ends.
-        const int fd = int(peer->socketDescriptor());
         QByteArray got;
-        QByteArray buffer(1 << 16, '\0');
-        int end = 0; // the errno of the end, or -1 for an orderly one
-        for (QDeadlineTimer deadline(10000); end == 0 && !deadline.hasExpired();) {
-            pollfd p = {fd, POLLIN, 0};
-            ::poll(&p, 1, 100);
-            const ssize_t n = ::recv(fd, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
-            if (n > 0)
-                got.append(buffer.constData(), n);
-            else if (n == 0)
-                end = -1;
-            else if (errno != EAGAIN && errno != EWOULDBLOCK)
-                end = errno;
-        }
-        QCOMPARE(end, ECONNRESET);
+        QCOMPARE(readToTheEnd(peer, got), ECONNRESET);
         QVERIFY(got.size() < message.size());
         QVERIFY(!got.endsWith("\r\n.\r\n"));
+    }
+
+    // close() lets what was sent go out, but not for ever: to a server that has stopped
+    // reading, the connection ends once its linger time has run out, with what the kernel
+    // still held and not the rest.
+    void closeGivesUpAfterItsLingerTime() {
+        LoopbackServer server;
+        QVERIFY(server.listen());
+        QtSocket socket(200);
+        bool connected = false;
+        SocketEvents handlers;
+        handlers.connected = [&] { connected = true; };
+        socket.setEvents(std::move(handlers));
+        socket.connectTo("127.0.0.1", server.port());
+        QTRY_VERIFY(server.peer && connected);
+        QTcpSocket *peer = server.peer;
+        peer->setReadBufferSize(1);
+        const QByteArray message(16 * 1024 * 1024, 'm');
+        socket.send(message);
+        socket.close();
+        // The server reads nothing past the linger time, with the event loop running.
+        QTest::qWait(600);
+        QByteArray got;
+        QVERIFY(readToTheEnd(peer, got) != 0);
+        QVERIFY(got.size() < message.size());
     }
 
     void addressTextWithoutScope_data() {
