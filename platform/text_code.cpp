@@ -109,10 +109,7 @@ QByteArray encodeText(QStringView text, const TextCode &code) {
     QByteArray bytes;
     if (code.byteOrderMark && unicode)
         bytes = unicode->byteOrderMark.toByteArray();
-    if (unicode && unicode->encoding != QStringConverter::Utf8)
-        bytes += QStringEncoder(unicode->encoding, QStringConverter::Flag::Stateless).encode(text);
-    else
-        bytes += NarrowCodec(code.name).encode(text);
+    appendEncodedText(bytes, text, code);
     return bytes;
 }
 
